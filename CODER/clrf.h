@@ -1,0 +1,50 @@
+// clrf: range coder with a pending word and an all-ones clamp; intervals are
+// narrowed divide-first (r = range / total, then counts times r; the rest of
+// range above total * r belongs to no symbol). The byte stage, with its traps,
+// is in clrf_byte_stage.h.
+//
+// The decoder's coder_get_freq leaves r in range for the coder_decode_update
+// that follows; the pair must not be split.
+#pragma once
+
+#include <cstdint>
+
+#include "CODER/clrf_byte_stage.h"
+#include "MODEL/coder_interface.h"
+
+struct clrf {
+    static constexpr uint32_t max_overread = 0;
+
+    clrf_stage::encoder enc;
+    clrf_stage::decoder dec;
+
+    void coder_init_encoder() { enc.init(); }
+
+    void coder_encode(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
+        uint32_t r = enc.range / tot_freq;
+        enc.low += cum_freq * r;  // cum * r < range: fits in 32 bits
+        enc.range = freq * r;
+        if (enc.range < clrf_stage::RENORM_BELOW) enc.renormalise();
+    }
+
+    void coder_flush() { enc.flush(); }
+
+    void coder_init_decoder() { dec.init(); }
+
+    uint32_t coder_get_freq(uint32_t tot_freq) {
+        dec.range /= tot_freq;
+        return dec.code / dec.range;
+    }
+
+    void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t /*tot_freq*/) {
+        uint32_t start = cum_freq * dec.range;
+        dec.code -= start;
+        dec.low += start;
+        dec.range *= freq;
+        if (dec.range < clrf_stage::RENORM_BELOW) dec.renormalise();
+    }
+
+    uint32_t output_reserve() const { return clrf_stage::OUTPUT_RESERVE; }
+};
+
+static_assert(order0_coder<clrf>);

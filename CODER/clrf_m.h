@@ -1,0 +1,54 @@
+// clrf_m: the clrf byte stage with full-product bounds. The interval is closed
+// (low .. low + range, range + 1 values); a share runs from old low + A + 1 to
+// old low + B, with A and B the 64-bit products of the count bounds and range
+// divided by the total. Even a share starting at count 0 moves low up by 1.
+// coder_get_freq changes nothing; coder_decode_update recomputes A and B.
+#pragma once
+
+#include <cstdint>
+
+#include "CODER/clrf_byte_stage.h"
+#include "MODEL/coder_interface.h"
+
+struct clrf_m {
+    static constexpr uint32_t max_overread = 0;
+
+    clrf_stage::encoder enc;
+    clrf_stage::decoder dec;
+
+    // Both quotients fit in 32 bits because cum_freq + freq <= tot_freq.
+    static uint32_t share_bound(uint32_t count, uint32_t range, uint32_t tot_freq) {
+        return static_cast<uint32_t>(uint64_t{count} * range / tot_freq);
+    }
+
+    void coder_init_encoder() { enc.init(); }
+
+    void coder_encode(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
+        uint32_t a = share_bound(cum_freq, enc.range, tot_freq);
+        uint32_t b = share_bound(cum_freq + freq, enc.range, tot_freq);
+        enc.low += uint64_t{a} + 1;
+        enc.range = b - (a + 1);
+        if (enc.range < clrf_stage::RENORM_BELOW) enc.renormalise();
+    }
+
+    void coder_flush() { enc.flush(); }
+
+    void coder_init_decoder() { dec.init(); }
+
+    uint32_t coder_get_freq(uint32_t tot_freq) const {
+        return static_cast<uint32_t>(uint64_t{dec.code} * tot_freq / dec.range);
+    }
+
+    void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
+        uint32_t a = share_bound(cum_freq, dec.range, tot_freq);
+        uint32_t b = share_bound(cum_freq + freq, dec.range, tot_freq);
+        dec.code -= a + 1;
+        dec.low += a + 1;
+        dec.range = b - (a + 1);
+        if (dec.range < clrf_stage::RENORM_BELOW) dec.renormalise();
+    }
+
+    uint32_t output_reserve() const { return clrf_stage::OUTPUT_RESERVE; }
+};
+
+static_assert(order0_coder<clrf_m>);

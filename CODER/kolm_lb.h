@@ -1,0 +1,112 @@
+// kolm_lb: range coder with a deferred carry.
+//
+// Traps and invariants:
+// - One division per interval (r = range / total); low is 32 bits and may wrap
+//   past 2^32: the carry is dropped there and shows later as a top byte 0x00.
+// - Renormalisation steps one byte when the top bytes of low and low + range
+//   agree (the byte is settled and goes out) or when range < RANGE_BOTTOM
+//   (the byte is held back). range is never cut down to avoid a carry.
+// - Held-back bytes: cache (the first, as it was before any carry) and
+//   pending_bytes in all. The interval then straddles 2^32, so the top byte
+//   that settles them is 0xFF (no carry: cache, then 0xFF bytes) or 0x00 (a
+//   carry: cache + 1, then 0x00 bytes).
+// - The flush writes the held-back bytes, then the four bytes of low.
+// - The decoder works on code - low, needs no carry, reads exactly the payload
+//   and checks its counts: a count at or above the total lies in the part of
+//   range that no symbol owns, so the input is corrupt.
+#pragma once
+
+#include <cstdint>
+
+#include "IOLIB/io_ramd.h"
+#include "MODEL/coder_interface.h"
+#include "MODEL/corrupt_input.h"
+
+struct kolm_lb {
+    static constexpr uint32_t RANGE_TOP = 0x01000000;     // top bytes agree below this XOR
+    static constexpr uint32_t RANGE_BOTTOM = 0x00010000;  // smallest range kept
+    static constexpr uint32_t RANGE_INIT = 0xFFFFFFFF;
+    static constexpr uint32_t CODE_BYTES = 4;  // bytes of low flushed, of code read first
+    static constexpr uint32_t max_overread = 0;
+
+    uint32_t low = 0;
+    uint32_t code = 0;
+    uint32_t range = RANGE_INIT;
+    uint32_t pending_bytes = 0;
+    uint8_t cache = 0;
+
+    bool top_byte_settled() const { return (low ^ (low + range)) < RANGE_TOP; }
+
+    void coder_init_encoder() {
+        low = 0;
+        range = RANGE_INIT;
+        pending_bytes = 0;
+    }
+
+    void coder_encode(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
+        uint32_t r = range / tot_freq;
+        low += cum_freq * r;
+        range = freq * r;
+        for (;;) {
+            if (top_byte_settled()) {
+                uint8_t t = static_cast<uint8_t>(low >> 24);
+                if (pending_bytes != 0) {
+                    put_byte(static_cast<uint8_t>(t + cache + 1));
+                    for (; pending_bytes > 1; --pending_bytes) put_byte(t);
+                    pending_bytes = 0;
+                }
+                put_byte(t);
+            } else if (range < RANGE_BOTTOM) {
+                if (pending_bytes == 0) cache = static_cast<uint8_t>(low >> 24);
+                ++pending_bytes;
+            } else {
+                return;
+            }
+            range <<= 8;
+            low <<= 8;
+        }
+    }
+
+    void coder_flush() {
+        if (pending_bytes != 0) {
+            put_byte(cache);
+            for (; pending_bytes > 1; --pending_bytes) put_byte(static_cast<uint8_t>(low >> 24));
+            pending_bytes = 0;
+        }
+        for (uint32_t i = 0; i < CODE_BYTES; ++i) {
+            put_byte(static_cast<uint8_t>(low >> 24));
+            low <<= 8;
+        }
+    }
+
+    void coder_init_decoder() {
+        low = 0;
+        code = 0;
+        pending_bytes = 0;
+        range = RANGE_INIT;
+        for (uint32_t i = 0; i < CODE_BYTES; ++i) code = (code << 8) | get_byte();
+    }
+
+    uint32_t coder_get_freq(uint32_t tot_freq) {
+        range /= tot_freq;
+        uint32_t count = (code - low) / range;
+        if (count >= tot_freq) raise_corrupt_input();
+        return count;
+    }
+
+    void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t /*tot_freq*/) {
+        low += cum_freq * range;
+        range *= freq;
+        while (top_byte_settled() || range < RANGE_BOTTOM) {
+            code = (code << 8) | get_byte();
+            range <<= 8;
+            low <<= 8;
+        }
+    }
+
+    // Held-back bytes, plus two renormalisations of at most three steps (a
+    // share is at least 32 wide) and the four flush bytes.
+    uint32_t output_reserve() const { return pending_bytes + 2 * 3 + CODE_BYTES; }
+};
+
+static_assert(order0_coder<kolm_lb>);

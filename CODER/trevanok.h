@@ -1,0 +1,98 @@
+// trevanok: range coder with divide-first bounds and a 33-bit low.
+//
+// Traps and invariants:
+// - r = range / total first; a share is [cum * r, (cum + freq) * r); the rest
+//   of range above total * r belongs to no symbol. A cum_freq of 0 leaves low
+//   unchanged.
+// - low is held in a 64-bit signed field: bits 0..31 are the window, bit 32 the
+//   carry out of it. No higher bit is ever set (each shift drops bit 32 with
+//   the top byte), so the sign never matters.
+// - shift_low holds a top byte 0xFF back (pending_ff) unless a carry is set;
+//   written bytes get the carry added: cache + c, then 0xFF + c for each held
+//   0xFF (0x00 with a carry).
+// - The flush shifts the final low out five times with nothing added; the
+//   first byte written is always 0x00 and the last cache is never written.
+// - The decoder keeps no low: code is the coded value minus the lower end.
+//   coder_get_freq leaves r in range for the coder_decode_update that
+//   follows; the pair must not be split.
+#pragma once
+
+#include <cstdint>
+
+#include "IOLIB/io_ramd.h"
+#include "MODEL/coder_interface.h"
+
+struct trevanok {
+    static constexpr uint32_t RANGE_INIT = 0xFFFFFFFF;
+    static constexpr uint32_t RENORM_BELOW = 0x01000000;  // shift while range < 2^24
+    static constexpr uint64_t TOP_BYTE_FF = 0xFF000000;   // low XOR this <= 0x00FFFFFF:
+    static constexpr uint64_t LOW_BITS_24 = 0x00FFFFFF;   //   no carry and top byte 0xFF
+    static constexpr uint32_t FLUSH_SHIFTS = 5;           // and bytes read at the start
+    static constexpr uint32_t max_overread = 0;
+
+    int64_t low = 0;
+    uint32_t range = RANGE_INIT;
+    uint32_t cache = 0;
+    uint32_t pending_ff = 0;
+    uint32_t code = 0;
+
+    void shift_low() {
+        uint64_t window = static_cast<uint64_t>(low);
+        if ((window ^ TOP_BYTE_FF) > LOW_BITS_24) {
+            uint32_t c = static_cast<uint32_t>(window >> 32);
+            put_byte(static_cast<uint8_t>(cache + c));
+            for (; pending_ff != 0; --pending_ff) put_byte(static_cast<uint8_t>(0xFF + c));
+            cache = static_cast<uint32_t>(window >> 24) & 0xFF;
+        } else {
+            ++pending_ff;
+        }
+        low = static_cast<int64_t>((window << 8) & 0xFFFFFFFF);
+    }
+
+    void coder_init_encoder() {
+        low = 0;
+        range = RANGE_INIT;
+        cache = 0;
+        pending_ff = 0;
+    }
+
+    void coder_encode(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
+        uint32_t r = range / tot_freq;
+        low += cum_freq * r;  // cum * r < range: fits in 32 bits
+        range = freq * r;
+        while (range < RENORM_BELOW) {
+            shift_low();
+            range <<= 8;
+        }
+    }
+
+    void coder_flush() {
+        for (uint32_t i = 0; i < FLUSH_SHIFTS; ++i) shift_low();
+    }
+
+    void coder_init_decoder() {
+        code = 0;
+        for (uint32_t i = 0; i < FLUSH_SHIFTS; ++i) code = (code << 8) | get_byte();
+        range = RANGE_INIT;
+    }
+
+    uint32_t coder_get_freq(uint32_t tot_freq) {
+        range /= tot_freq;
+        return code / range;
+    }
+
+    void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t /*tot_freq*/) {
+        code -= cum_freq * range;
+        range *= freq;
+        while (range < RENORM_BELOW) {
+            code = (code << 8) | get_byte();
+            range <<= 8;
+        }
+    }
+
+    // Held-back bytes, plus two renormalisations of at most two shifts
+    // (a share is at least 8192 wide) and the five flush shifts.
+    uint32_t output_reserve() const { return pending_ff + 1 + 2 * 2 + FLUSH_SHIFTS; }
+};
+
+static_assert(order0_coder<trevanok>);

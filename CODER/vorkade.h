@@ -1,0 +1,114 @@
+// vorkade: range coder with full-product bounds, a carry flag and held-back
+// bytes.
+//
+// Traps and invariants:
+// - A share runs from old low + q1 + 1 to old low + q2 (q1, q2 the 64-bit
+//   products of the count bounds and range, divided by the total): even count
+//   0 moves low up by 1.
+// - An addition that passes 2^32 sets `carry`. At most one carry waits at a
+//   time: right after it, low + range is below 2^32.
+// - Output order: bytes written, then `cache`, then pending_ff bytes 0xFF,
+//   then the four bytes of low spell the lower end; carry adds 1 just above
+//   low. A carry turns cache into cache + 1 and the 0xFF bytes into 0x00.
+// - The flush adds 1 to low, so every payload ends with the bytes of low + 1;
+//   that +1 can itself pass 2^32 and set carry.
+// - The first byte written is always 0x00 (the initial cache). The last cache
+//   is never written. The decoder keeps its own low (the same values as the
+//   encoder's, modulo 2^32) and reads exactly the payload.
+#pragma once
+
+#include <cstdint>
+
+#include "IOLIB/io_ramd.h"
+#include "MODEL/coder_interface.h"
+
+struct vorkade {
+    static constexpr uint32_t RANGE_INIT = 0xFFFFFFFF;
+    static constexpr uint32_t RENORM_BELOW = 0x01000000;  // shift while range < 2^24
+    static constexpr uint32_t HOLD_FF_FROM = 0xFF000000;  // top byte 0xFF: wait for a carry
+    static constexpr uint32_t FLUSH_SHIFTS = 5;           // and bytes read at the start
+    static constexpr uint32_t max_overread = 0;
+
+    uint32_t low = 0;
+    uint32_t range = RANGE_INIT;
+    uint32_t carry = 0;
+    uint32_t cache = 0;
+    uint32_t pending_ff = 0;
+    uint32_t code = 0;
+
+    static uint32_t share_bound(uint32_t count, uint32_t range, uint32_t tot_freq) {
+        return static_cast<uint32_t>(uint64_t{count} * range / tot_freq);
+    }
+
+    void shift_low() {
+        if (carry != 0) {
+            put_byte(static_cast<uint8_t>(cache + 1));
+            carry = 0;
+            for (; pending_ff != 0; --pending_ff) put_byte(0x00);
+            cache = low >> 24;
+        } else if (low >= HOLD_FF_FROM) {
+            ++pending_ff;
+        } else {
+            put_byte(static_cast<uint8_t>(cache));
+            for (; pending_ff != 0; --pending_ff) put_byte(0xFF);
+            cache = low >> 24;
+        }
+        low <<= 8;
+    }
+
+    void coder_init_encoder() {
+        low = 0;
+        range = RANGE_INIT;
+        carry = 0;
+        cache = 0;
+        pending_ff = 0;
+    }
+
+    void coder_encode(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
+        uint32_t q1 = share_bound(cum_freq, range, tot_freq);
+        uint32_t q2 = share_bound(cum_freq + freq, range, tot_freq);
+        low += q1 + 1;
+        if (low < q1 + 1) carry = 1;
+        range = q2 - (q1 + 1);
+        while (range < RENORM_BELOW) {
+            range <<= 8;
+            shift_low();
+        }
+    }
+
+    void coder_flush() {
+        low += 1;
+        if (low == 0) carry = 1;
+        for (uint32_t i = 0; i < FLUSH_SHIFTS; ++i) shift_low();
+    }
+
+    void coder_init_decoder() {
+        code = 0;
+        low = 0;
+        range = RANGE_INIT;
+        for (uint32_t i = 0; i < FLUSH_SHIFTS; ++i) code = (code << 8) | get_byte();
+    }
+
+    // At most 2^32 * 2048 / 2^24 on damaged data: fits in 32 bits.
+    uint32_t coder_get_freq(uint32_t tot_freq) const {
+        return static_cast<uint32_t>(uint64_t{code - low} * tot_freq / range);
+    }
+
+    void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
+        uint32_t q1 = share_bound(cum_freq, range, tot_freq);
+        uint32_t q2 = share_bound(cum_freq + freq, range, tot_freq);
+        low += q1 + 1;
+        range = q2 - (q1 + 1);
+        while (range < RENORM_BELOW) {
+            code = (code << 8) | get_byte();
+            low <<= 8;
+            range <<= 8;
+        }
+    }
+
+    // Held-back bytes, plus two renormalisations of at most two shifts
+    // (a share is at least 8191 wide) and the five flush shifts.
+    uint32_t output_reserve() const { return pending_ff + 1 + 2 * 2 + FLUSH_SHIFTS; }
+};
+
+static_assert(order0_coder<vorkade>);

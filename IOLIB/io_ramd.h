@@ -1,0 +1,51 @@
+// io_ramd: the two process-wide in-memory byte streams that the model and
+// every coder read and write.
+//
+// in_stream  holds the whole source file. Its buffer carries IN_STREAM_TAIL
+//            zero bytes after the last real byte, so get_byte() needs no end
+//            test: a decoder that runs past the data reads zeros. The decode
+//            loop checks the position once per output byte, long before the
+//            tail can be used up (no coder reads more than a few bytes per
+//            output byte).
+// out_stream holds the result. The coders write without a capacity test; the
+//            encode loop makes room once per input byte (out_stream_reserve).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct input_stream {
+    const uint8_t* data = nullptr;
+    uint32_t pos = 0;
+    uint32_t len = 0;
+};
+
+struct output_stream {
+    uint8_t* data = nullptr;
+    uint32_t len = 0;
+    uint32_t capacity = 0;
+};
+
+extern input_stream in_stream;
+extern output_stream out_stream;
+
+// Zero bytes kept after the input. It must exceed what any coder may read
+// past the end of a complete payload plus what it reads for one output byte
+// (at most 14: two renormalisations of seven bytes) or at its start (8).
+constexpr uint32_t IN_STREAM_TAIL = 64;
+
+inline uint8_t get_byte() { return in_stream.data[in_stream.pos++]; }
+
+inline void put_byte(uint8_t b) { out_stream.data[out_stream.len++] = b; }
+
+// Buffers, allocated once per run and kept until the process ends. Each
+// throws std::bad_alloc when the memory cannot be had.
+// in_stream_allocate: len bytes for the data plus the zero tail; returns the
+// buffer to read the source into.
+uint8_t* in_stream_allocate(uint32_t len);
+// out_stream_allocate: a buffer of exactly `capacity` bytes.
+void out_stream_allocate(uint32_t capacity);
+// out_stream_reserve: grows the buffer so that at least `room` bytes fit after
+// out_stream.len. The capacity the driver chose stays the logical capacity
+// for the decoder; only the encoder calls this.
+void out_stream_reserve(uint32_t room);

@@ -1,0 +1,13 @@
+// The one error of the decode loops: damaged compressed input. It carries its
+// message text, leaves the loop and is reported by the driver.
+#pragma once
+
+#include <stdexcept>
+
+class corrupt_input : public std::runtime_error {
+public:
+    corrupt_input() : std::runtime_error("Input data corrupt") {}
+};
+
+// Kept out of line so that the throw does not bloat the hot loops.
+[[noreturn]] void raise_corrupt_input();

@@ -1,0 +1,171 @@
+// o0c_v2a: the adaptive order-0 byte model and its two loops over a run.
+//
+// The table holds 257 entries (symbol, freq), searched linearly from the
+// front. Entries 0 .. seen_count-1 are the bytes seen so far (freq >= 1); the
+// rest have freq 0, and symbol 256, which is never coded, keeps freq 0 so
+// that an entry with freq 0 always stops the sort and the rescale.
+//
+// Counts: a seen byte gains 8; a new byte enters with 4 and adds 4 to the
+// escape. total_freq = esc_freq + all freqs, and it is kept <= 2048 whenever
+// it is handed to the coder (rescale when it has passed 2048 at the start of
+// a byte). The sort is a stable insertion sort, descending: equal counts keep
+// their order, so a new entry goes behind every older entry of freq >= 4.
+#pragma once
+
+#include <cstdint>
+
+#include "IOLIB/io_ramd.h"
+#include "MODEL/coder_interface.h"
+#include "MODEL/corrupt_input.h"
+
+struct model_entry {
+    uint32_t symbol;
+    uint32_t freq;
+};
+
+constexpr uint32_t MODEL_SYMBOLS = 257;      // 256 byte values and the stopper
+constexpr uint32_t MODEL_MAX_TOTAL = 0x800;  // 2048: largest total coded
+constexpr uint32_t MODEL_SEEN_STEP = 8;      // increment of a seen byte
+constexpr uint32_t MODEL_NEW_FREQ = 4;       // count of a new byte
+
+struct order0_model {
+    uint32_t total_freq = 1;
+    uint32_t esc_freq = 1;
+    uint32_t seen_count = 0;
+    model_entry entries[MODEL_SYMBOLS];
+
+    order0_model() {
+        for (uint32_t i = 0; i < MODEL_SYMBOLS; ++i) entries[i] = {i, 0};
+    }
+};
+
+// Stable insertion sort, descending by freq, up to the first entry of freq 0.
+inline void model_sort(order0_model& m) {
+    model_entry* e = m.entries;
+    for (uint32_t i = 1; e[i].freq != 0; ++i) {
+        model_entry key = e[i];
+        uint32_t p = i;
+        while (p > 0 && e[p - 1].freq < key.freq) {
+            e[p] = e[p - 1];
+            --p;
+        }
+        e[p] = key;
+    }
+}
+
+// Halves every count; entries that fall to 0 become unseen again, each adding
+// 1 to the escape before the escape itself is halved (rounded up).
+inline void model_rescale(order0_model& m) {
+    model_sort(m);
+    m.total_freq = 0;
+    for (uint32_t i = 0; m.entries[i].freq != 0; ++i) {
+        uint32_t f = m.entries[i].freq / 2;
+        m.entries[i].freq = f;
+        if (f != 0) {
+            m.total_freq += f;
+        } else {
+            m.esc_freq += 1;
+            m.seen_count -= 1;
+        }
+    }
+    m.esc_freq -= m.esc_freq / 2;
+    m.total_freq += m.esc_freq;
+}
+
+// Entry j (freq 0) becomes the newest seen entry.
+inline void model_add_symbol(order0_model& m, uint32_t j) {
+    m.entries[j].freq = MODEL_NEW_FREQ;
+    m.esc_freq += MODEL_NEW_FREQ;
+    m.total_freq += MODEL_SEEN_STEP;
+    model_entry moved = m.entries[j];
+    m.entries[j] = m.entries[m.seen_count];
+    m.entries[m.seen_count] = moved;
+    m.seen_count += 1;
+    model_sort(m);
+}
+
+// Codes one byte: one interval for a seen byte, two for a new one (the escape,
+// then the byte's position among the unseen entries).
+template <order0_coder Coder>
+inline void model_encode_byte(order0_model& m, Coder& coder, uint32_t b) {
+    if (m.total_freq > MODEL_MAX_TOTAL) model_rescale(m);
+    uint32_t cum = 0;
+    uint32_t j = 0;
+    while (m.entries[j].symbol != b) cum += m.entries[j++].freq;
+    uint32_t freq = m.entries[j].freq;
+    if (freq != 0) {
+        coder.coder_encode(cum, freq, m.total_freq);
+        m.entries[j].freq = freq + MODEL_SEEN_STEP;
+        m.total_freq += MODEL_SEEN_STEP;
+    } else {
+        coder.coder_encode(cum, m.esc_freq, m.total_freq);
+        coder.coder_encode(j - m.seen_count, 1, MODEL_SYMBOLS - m.seen_count);
+        model_add_symbol(m, j);
+    }
+}
+
+// Decodes one byte; throws corrupt_input when the index of a new byte lies
+// outside the unseen entries or selects the never-coded symbol 256.
+template <order0_coder Coder>
+inline uint32_t model_decode_byte(order0_model& m, Coder& coder) {
+    if (m.total_freq > MODEL_MAX_TOTAL) model_rescale(m);
+    uint32_t v = coder.coder_get_freq(m.total_freq);
+    if (v < m.total_freq - m.esc_freq) {
+        uint32_t j = 0;
+        uint32_t hi = m.entries[0].freq;
+        while (hi <= v) hi += m.entries[++j].freq;
+        uint32_t freq = m.entries[j].freq;
+        coder.coder_decode_update(hi - freq, freq, m.total_freq);
+        m.entries[j].freq = freq + MODEL_SEEN_STEP;
+        m.total_freq += MODEL_SEEN_STEP;
+        return m.entries[j].symbol;
+    }
+    coder.coder_decode_update(m.total_freq - m.esc_freq, m.esc_freq, m.total_freq);
+    uint32_t n = MODEL_SYMBOLS - m.seen_count;
+    uint32_t k = coder.coder_get_freq(n);
+    if (k >= n) raise_corrupt_input();
+    uint32_t j = m.seen_count + k;
+    uint32_t symbol = m.entries[j].symbol;
+    if (symbol == MODEL_SYMBOLS - 1) raise_corrupt_input();
+    coder.coder_decode_update(k, 1, n);
+    model_add_symbol(m, j);
+    return symbol;
+}
+
+// Codes in_stream from its pos to its len into out_stream.
+//
+// The coder runs on a local copy of its process-wide record: the byte stores
+// of put_byte may alias any global, so a coder kept in a global would be
+// reloaded after every byte written. The copy goes back when the loop ends.
+template <order0_coder Coder>
+void encode_file() {
+    order0_model m;
+    Coder coder = coder_record<Coder>;
+    coder.coder_init_encoder();
+    while (in_stream.pos < in_stream.len) {
+        out_stream_reserve(coder.output_reserve());
+        model_encode_byte(m, coder, get_byte());
+    }
+    out_stream_reserve(coder.output_reserve());
+    coder.coder_flush();
+    coder_record<Coder> = coder;
+}
+
+// Decodes into out_stream until it holds out_stream.capacity bytes. A decoder
+// that has asked for more than Coder::max_overread bytes past the input has
+// met a truncated payload: that is corrupt input, found after at most one
+// output byte, well inside the input's zero tail.
+template <order0_coder Coder>
+void decode_file() {
+    order0_model m;
+    Coder coder = coder_record<Coder>;
+    const uint64_t read_limit = uint64_t{in_stream.len} + Coder::max_overread;
+    coder.coder_init_decoder();
+    if (in_stream.pos > read_limit) raise_corrupt_input();
+    while (out_stream.len < out_stream.capacity) {
+        uint32_t symbol = model_decode_byte(m, coder);
+        if (in_stream.pos > read_limit) raise_corrupt_input();
+        put_byte(static_cast<uint8_t>(symbol));
+    }
+    coder_record<Coder> = coder;
+}

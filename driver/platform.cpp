@@ -1,0 +1,112 @@
+#include "driver/platform.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#include <ctime>
+#else
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+#endif
+
+#if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
+#if defined(_MSC_VER)
+#include <intrin.h>
+#else
+#include <x86intrin.h>
+#endif
+#define TALVORN_HAS_TSC 1
+#endif
+
+uint64_t platform_clock_ms() {
+#if defined(_WIN32)
+    // CLOCKS_PER_SEC is 1000 there and clock() measures wall time.
+    return static_cast<uint64_t>(std::clock());
+#else
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+#endif
+}
+
+uint64_t platform_cycle_counter() {
+#if defined(TALVORN_HAS_TSC)
+    return __rdtsc();
+#elif defined(_WIN32)
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return static_cast<uint64_t>(t.QuadPart);
+#else
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+#endif
+}
+
+#if defined(_WIN32)
+
+namespace {
+
+bool file_identity(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
+    return h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info) != 0;
+}
+
+}  // namespace
+
+file_facts platform_file_facts(std::FILE* f) {
+    file_facts facts;
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!file_identity(h, info)) return facts;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        facts.kind = file_kind::directory;
+    } else if (GetFileType(h) == FILE_TYPE_DISK) {
+        facts.kind = file_kind::regular;
+    } else {
+        facts.kind = file_kind::other;
+    }
+    facts.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    return facts;
+}
+
+bool platform_same_file(std::FILE* f, const char* path) {
+    BY_HANDLE_FILE_INFORMATION open_info;
+    if (!file_identity(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))), open_info)) return false;
+    HANDLE other = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (other == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION other_info;
+    bool same = file_identity(other, other_info) &&
+                open_info.dwVolumeSerialNumber == other_info.dwVolumeSerialNumber &&
+                open_info.nFileIndexHigh == other_info.nFileIndexHigh &&
+                open_info.nFileIndexLow == other_info.nFileIndexLow;
+    CloseHandle(other);
+    return same;
+}
+
+#else
+
+file_facts platform_file_facts(std::FILE* f) {
+    file_facts facts;
+    struct stat st {};
+    if (fstat(fileno(f), &st) != 0) return facts;
+    if (S_ISREG(st.st_mode)) {
+        facts.kind = file_kind::regular;
+    } else if (S_ISDIR(st.st_mode)) {
+        facts.kind = file_kind::directory;
+    } else {
+        facts.kind = file_kind::other;
+    }
+    facts.size = static_cast<uint64_t>(st.st_size);
+    return facts;
+}
+
+bool platform_same_file(std::FILE* f, const char* path) {
+    struct stat open_st {};
+    struct stat path_st {};
+    if (fstat(fileno(f), &open_st) != 0 || stat(path, &path_st) != 0) return false;
+    return open_st.st_dev == path_st.st_dev && open_st.st_ino == path_st.st_ino;
+}
+
+#endif

@@ -1,0 +1,45 @@
+#include "driver/timing.h"
+
+#include <cstdio>
+
+#include "driver/platform.h"
+
+uint32_t timing_mode = 0;
+
+namespace {
+
+constexpr double SECONDS_PER_TICK = 0.001;  // the clock counts milliseconds
+const char* const CYCLES_FILE = "rkgraph.tim";
+
+uint64_t cycle_count = 0;  // start reading, then elapsed cycles
+double clock_value = 0;    // start reading, then elapsed ticks
+
+}  // namespace
+
+void timer_start() {
+    if (timing_mode == 0) return;
+    clock_value = static_cast<double>(platform_clock_ms());
+    cycle_count = platform_cycle_counter();
+}
+
+// The counter is read first and the clock last, so the cycle span lies inside
+// the clock span. The subtraction wraps modulo 2^64.
+void timer_stop() {
+    if (timing_mode == 0) return;
+    cycle_count = platform_cycle_counter() - cycle_count;
+    clock_value = static_cast<double>(platform_clock_ms()) - clock_value;
+}
+
+bool timer_report() {
+    if (timing_mode == 0) return true;
+    std::printf("dTSC=%08X%08X; ", static_cast<unsigned>(cycle_count >> 32),
+                static_cast<unsigned>(cycle_count & 0xFFFFFFFF));
+    std::printf("Time=%.3lf seconds", clock_value * SECONDS_PER_TICK);
+    if (timing_mode != 2) return true;
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(cycle_count >> (8 * i));
+    std::FILE* f = std::fopen(CYCLES_FILE, "wb");
+    if (f == nullptr) return false;
+    bool written = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
+    return std::fclose(f) == 0 && written;
+}
