@@ -1,0 +1,96 @@
+"""Runs the real deliverables in scratch directories for the program-level tests.
+
+Environment:
+  TALVORN_BIN_DIR     folder holding the programs (set by ctest)
+  TALVORN_RUNNER      optional command put in front of each program (e.g. "wine")
+  TALVORN_EXE_SUFFIX  optional file name suffix of the programs (e.g. ".exe")
+"""
+import os
+import shlex
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+CODERS = ["pindor", "clrf", "clrf_m", "vorkade", "trevanok", "kolm_lb"]
+
+# The names each deliverable prints in its "Includes" line.
+MODULE_NAMES = {
+    "pindor": ("IOLIB/io_ramd", "CODER/pindor", "MODEL/o0c_v2a"),
+    "clrf": ("IOLIB/io_ramd", "CODER/clrf", "MODEL/o0c_v2a"),
+    "clrf_m": ("IOLIB/io_ramd", "CODER/clrf_m", "MODEL/o0c_v2a"),
+    "vorkade": ("io_ramd", "vorkade", "o0c_v2a"),
+    "trevanok": ("IOLIB/io_ramd", "CODER/trevanok", "MODEL/o0c_v2a"),
+    "kolm_lb": ("io_ramd", "kolm_lb", "o0c_v2a"),
+}
+
+FAILED = 255  # exit status -1 as the shell sees it
+
+BIN_DIR = os.environ.get("TALVORN_BIN_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+RUNNER = shlex.split(os.environ.get("TALVORN_RUNNER", ""))
+EXE_SUFFIX = os.environ.get("TALVORN_EXE_SUFFIX", "")
+
+
+def program_path(coder):
+    return os.path.abspath(os.path.join(BIN_DIR, "talvorn_" + coder + EXE_SUFFIX))
+
+
+class Result:
+    def __init__(self, status, out):
+        self.status = status
+        self.out = out  # console output, str, with "\r\n" read as "\n"
+
+
+def run(coder, args, cwd, argv0=None, timeout=300):
+    """Runs one deliverable with `args` in `cwd`; returns its status and output."""
+    path = program_path(coder)
+    if argv0 is not None:
+        # Run by a relative name so that the usage line shows a known argv[0].
+        shutil.copy(path, os.path.join(cwd, argv0))
+        path = os.path.join(".", argv0) if not RUNNER else argv0
+    proc = subprocess.run(RUNNER + [path] + list(args), cwd=cwd, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=timeout)
+    out = proc.stdout.decode("latin-1").replace("\r\n", "\n")
+    return Result(proc.returncode, out)
+
+
+def header_lines(coder):
+    names = MODULE_NAMES[coder]
+    return "Includes: %s, %s, %s\n" % names
+
+
+def usage_block(argv0):
+    return ("Usage:\n"
+            "  %s [e|d] [/t|/r] SourceFile [TargetFile]\n"
+            "  /t - Show the number of CPU clocks spent by coding\n"
+            "  /r - As previous, but write it to file yet\n") % argv0
+
+
+class ScratchTest(unittest.TestCase):
+    """A test case with a fresh scratch directory in self.dir."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="talvorn-test-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return name
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def run_coder(self, coder, *args, **kwargs):
+        return run(coder, args, self.dir, **kwargs)
+
+    def split_banner(self, coder, out):
+        """Checks the two banner lines and returns the output after them."""
+        first, _, rest = out.partition("\n")
+        self.assertTrue(first.startswith("TALVORN v1.04"), first)
+        self.assertTrue(rest.startswith(header_lines(coder)), rest)
+        return rest[len(header_lines(coder)):]
