@@ -12,11 +12,14 @@
 #include "CODER/clrf_byte_stage.h"
 #include "MODEL/coder_interface.h"
 
-struct clrf {
+// Decoder is the byte stage's decoder with a clamp rule; the deliverable's is
+// clrf_stage::decoder, which clamps where the encoder did.
+template <class Decoder>
+struct basic_clrf {
     static constexpr uint32_t max_overread = 0;
 
     clrf_stage::encoder enc;
-    clrf_stage::decoder dec;
+    Decoder dec;
 
     void coder_init_encoder() { enc.init(); }
 
@@ -46,5 +49,7 @@ struct clrf {
 
     uint32_t output_reserve() const { return clrf_stage::OUTPUT_RESERVE; }
 };
+
+using clrf = basic_clrf<clrf_stage::decoder>;
 
 static_assert(order0_coder<clrf>);

@@ -71,7 +71,26 @@ struct encoder {
     }
 };
 
-struct decoder {
+// The clamp decision of the decoder, from the four bytes that stood in the
+// encoder's pending word (bits 4..7 of ff_history) and the lower half of the
+// encoder's low. This rule decides where the encoder did.
+struct clamp_where_encoder_did {
+    static bool clamp(uint32_t ff_history, uint32_t low, uint32_t code) {
+        return (ff_history & FF_HISTORY_MASK) == FF_HISTORY_MASK && low + code >= low;
+    }
+};
+
+// Decides from the four bytes alone, so it also clamps where a carry raised a
+// pending word 0xFFFFFFFE after the encoder's test, and decodes wrongly from
+// there on. Kept to test and measure the rule above against it.
+struct clamp_on_four_ff_bytes {
+    static bool clamp(uint32_t ff_history, uint32_t /*low*/, uint32_t /*code*/) {
+        return (ff_history & FF_HISTORY_MASK) == FF_HISTORY_MASK;
+    }
+};
+
+template <class ClampRule>
+struct basic_decoder {
     uint32_t code = 0;        // coded value minus the encoder's low
     uint32_t low = 0;         // lower half of the encoder's low at this point
     uint32_t range = RANGE_INIT;
@@ -90,9 +109,7 @@ struct decoder {
         for (uint32_t i = 0; i < FLUSH_BYTES; ++i) read_byte();
     }
 
-    bool encoder_clamped() const {
-        return (ff_history & FF_HISTORY_MASK) == FF_HISTORY_MASK && low + code >= low;
-    }
+    bool encoder_clamped() const { return ClampRule::clamp(ff_history, low, code); }
 
     void renormalise() {
         for (;;) {
@@ -113,6 +130,8 @@ struct decoder {
         }
     }
 };
+
+using decoder = basic_decoder<clamp_where_encoder_did>;
 
 // Bytes that the encoder can write for one input byte (two renormalisations)
 // and the flush.

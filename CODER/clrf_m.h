@@ -10,11 +10,14 @@
 #include "CODER/clrf_byte_stage.h"
 #include "MODEL/coder_interface.h"
 
-struct clrf_m {
+// Decoder is the byte stage's decoder with a clamp rule; the deliverable's is
+// clrf_stage::decoder, which clamps where the encoder did.
+template <class Decoder>
+struct basic_clrf_m {
     static constexpr uint32_t max_overread = 0;
 
     clrf_stage::encoder enc;
-    clrf_stage::decoder dec;
+    Decoder dec;
 
     // Both quotients fit in 32 bits because cum_freq + freq <= tot_freq.
     static uint32_t share_bound(uint32_t count, uint32_t range, uint32_t tot_freq) {
@@ -50,5 +53,7 @@ struct clrf_m {
 
     uint32_t output_reserve() const { return clrf_stage::OUTPUT_RESERVE; }
 };
+
+using clrf_m = basic_clrf_m<clrf_stage::decoder>;
 
 static_assert(order0_coder<clrf_m>);
