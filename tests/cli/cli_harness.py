@@ -88,6 +88,10 @@ class ScratchTest(unittest.TestCase):
     def run_coder(self, coder, *args, **kwargs):
         return run(coder, args, self.dir, **kwargs)
 
+    def argv0_shown(self, name):
+        """argv[0] as the usage line shows it for run(..., argv0=name)."""
+        return name if RUNNER else "./" + name
+
     def split_banner(self, coder, out):
         """Checks the two banner lines and returns the output after them."""
         first, _, rest = out.partition("\n")

@@ -1,0 +1,265 @@
+"""The real deliverables: console output byte for byte, the argument scan,
+default targets, the container, the failure rows, timing and round trips."""
+import os
+import random
+import re
+import unittest
+
+from cli_harness import CODERS, FAILED, ScratchTest, program_path, usage_block
+
+ENCODED = "Encoding...\rEncoded Successfully.\n"
+DECODED = "Decoding...\rDecoded Successfully.\n"
+TIMING = re.compile(r"^dTSC=[0-9A-F]{16}; Time=\d+\.\d{3} seconds$")
+
+# The coder's bytes of the single byte 0x61, one row per deliverable.
+PAYLOAD_OF_A = {
+    "pindor": "86 00",
+    "clrf": "00 00 00 00 60 9F 60 9F 00",
+    "clrf_m": "00 00 00 00 60 9F 60 A0 00",
+    "vorkade": "00 60 9F 60 A0 01",
+    "trevanok": "00 60 9F 60 9F 00",
+    "kolm_lb": "60 9F 60 9F",
+}
+
+
+def sample_files():
+    """Name -> content: text, an executable, random bytes, runs, all values."""
+    rng = random.Random(2026)
+    words = [b"order ", b"zero ", b"coder ", b"the ", b"range ", b"of ", b"carry\n"]
+    text = b"".join(rng.choice(words) for _ in range(150000))
+    with open(program_path("pindor"), "rb") as f:
+        executable = f.read()
+    return {
+        "empty": b"",
+        "one": b"\x61",
+        "two": b"\x00\xff",
+        "text": text,
+        "executable": executable,
+        "random": bytes(rng.getrandbits(8) for _ in range(300000)),
+        "runs": b"".join(bytes([rng.getrandbits(8)]) * rng.randint(1, 5000) for _ in range(400)),
+        "all_values": bytes(range(256)) * 37,
+    }
+
+
+class Console(ScratchTest):
+    def test_no_arguments_prints_banner_and_usage(self):
+        for coder in CODERS:
+            with self.subTest(coder=coder):
+                r = self.run_coder(coder, argv0="prog")
+                self.assertEqual(r.status, FAILED)
+                rest = self.split_banner(coder, r.out)
+                self.assertEqual(rest, usage_block(self.argv0_shown("prog")))
+
+    def test_only_options_is_a_usage_error(self):
+        for args in (["e", "/t"], ["d"], ["/r", "e", "d", "/t"]):
+            with self.subTest(args=args):
+                r = self.run_coder("pindor", *args, argv0="prog")
+                self.assertEqual(r.status, FAILED)
+                self.assertEqual(self.split_banner("pindor", r.out), usage_block(self.argv0_shown("prog")))
+
+    def test_encode_and_decode_messages_exactly(self):
+        self.write("in.txt", b"hello hello")
+        for coder in CODERS:
+            with self.subTest(coder=coder):
+                r = self.run_coder(coder, "in.txt", "out.ari")
+                self.assertEqual((r.status, self.split_banner(coder, r.out)), (0, ENCODED))
+                r = self.run_coder(coder, "d", "out.ari", "back.txt")
+                self.assertEqual((r.status, self.split_banner(coder, r.out)), (0, DECODED))
+                self.assertEqual(self.read("back.txt"), b"hello hello")
+
+
+class ArgumentScan(ScratchTest):
+    def setUp(self):
+        super().setUp()
+        self.write("src", b"abracadabra")
+
+    def test_non_options_are_taken_as_the_source(self):
+        # Options match whole and case-sensitively; anything else is the source.
+        for word in ("E", "-e", "/T", "ee", "/x", "D"):
+            with self.subTest(word=word):
+                r = self.run_coder("pindor", word, "src")
+                self.assertEqual(r.status, FAILED)
+                self.assertEqual(self.split_banner("pindor", r.out)[:len("Cannot open source file\n")],
+                                 "Cannot open source file\n")
+
+    def test_last_direction_wins(self):
+        r = self.run_coder("clrf", "d", "e", "src", "x.ari")
+        self.assertEqual(r.status, 0)
+        self.assertTrue(self.split_banner("clrf", r.out).startswith("Encoding..."))
+        r = self.run_coder("clrf", "e", "d", "x.ari", "x.out")
+        self.assertEqual(r.status, 0)
+        self.assertEqual(self.read("x.out"), b"abracadabra")
+
+    def test_last_timing_option_wins(self):
+        r = self.run_coder("trevanok", "/r", "/t", "src", "x.ari")
+        self.assertEqual(r.status, 0)
+        self.assertRegex(self.split_banner("trevanok", r.out)[len(ENCODED):], TIMING)
+        self.assertFalse(os.path.exists(self.path("rkgraph.tim")))
+
+    def test_arguments_after_the_target_are_ignored(self):
+        r = self.run_coder("vorkade", "src", "x.ari", "d", "/t", "more")
+        self.assertEqual((r.status, self.split_banner("vorkade", r.out)), (0, ENCODED))
+        self.assertFalse(os.path.exists(self.path("d")))
+
+    def test_default_targets(self):
+        r = self.run_coder("kolm_lb", "src")
+        self.assertEqual(r.status, 0)
+        self.assertEqual(self.read("talvorn.ari")[:4], bytes([11, 0, 0, 0]))
+        r = self.run_coder("kolm_lb", "d", "talvorn.ari")
+        self.assertEqual(r.status, 0)
+        self.assertEqual(self.read("talvorn.unp"), b"abracadabra")
+
+
+class Container(ScratchTest):
+    def test_header_is_the_little_endian_length(self):
+        self.write("k", bytes(1000))
+        for coder in CODERS:
+            with self.subTest(coder=coder):
+                self.assertEqual(self.run_coder(coder, "k", "k.ari").status, 0)
+                self.assertEqual(self.read("k.ari")[:4], bytes([0xE8, 0x03, 0, 0]))
+
+    def test_coder_bytes_of_one_byte_through_the_program(self):
+        self.write("a", b"\x61")
+        for coder in CODERS:
+            with self.subTest(coder=coder):
+                self.assertEqual(self.run_coder(coder, "a", "a.ari").status, 0)
+                expected = bytes([1, 0, 0, 0]) + bytes.fromhex(PAYLOAD_OF_A[coder])
+                self.assertEqual(self.read("a.ari"), expected)
+
+    def test_empty_file_round_trip(self):
+        self.write("empty", b"")
+        for coder in CODERS:
+            with self.subTest(coder=coder):
+                self.assertEqual(self.run_coder(coder, "empty", "e.ari").status, 0)
+                self.assertEqual(self.read("e.ari")[:4], bytes(4))
+                self.write("back", b"stale")
+                self.assertEqual(self.run_coder(coder, "d", "e.ari", "back").status, 0)
+                self.assertEqual(self.read("back"), b"")
+
+    def test_bytes_after_the_payload_are_ignored(self):
+        self.write("src", b"some text to code, some text")
+        for coder in CODERS:
+            with self.subTest(coder=coder):
+                self.run_coder(coder, "src", "c.ari")
+                self.write("c2.ari", self.read("c.ari") + b"\xff\x00junk")
+                r = self.run_coder(coder, "d", "c2.ari", "back")
+                self.assertEqual(r.status, 0)
+                self.assertEqual(self.read("back"), b"some text to code, some text")
+
+
+class FailureRows(ScratchTest):
+    def test_source_cannot_be_opened(self):
+        r = self.run_coder("pindor", "missing.bin", "t.ari", argv0="prog")
+        self.assertEqual(r.status, FAILED)
+        self.assertEqual(self.split_banner("pindor", r.out),
+                         "Cannot open source file\n" + usage_block(self.argv0_shown("prog")))
+        self.assertFalse(os.path.exists(self.path("t.ari")))
+
+    def test_target_cannot_be_created(self):
+        self.write("src", b"x")
+        r = self.run_coder("clrf_m", "src", os.path.join("no_such_dir", "t.ari"), argv0="prog")
+        self.assertEqual(r.status, FAILED)
+        self.assertEqual(self.split_banner("clrf_m", r.out),
+                         "Cannot create target file\n" + usage_block(self.argv0_shown("prog")))
+
+    def test_source_and_target_the_same_file(self):
+        # Creating the target would truncate the source before it is read.
+        self.write("talvorn.ari", b"precious data")
+        for args in (["e", "talvorn.ari"], ["talvorn.ari", "talvorn.ari"], ["d", "talvorn.ari", "./talvorn.ari"]):
+            with self.subTest(args=args):
+                r = self.run_coder("pindor", *args, argv0="prog")
+                self.assertEqual(r.status, FAILED)
+                self.assertEqual(self.split_banner("pindor", r.out),
+                                 "Source and target are the same file\n" + usage_block(self.argv0_shown("prog")))
+                self.assertEqual(self.read("talvorn.ari"), b"precious data")
+
+    def test_corrupt_input_leaves_an_empty_target(self):
+        # kolm_lb's own count check: FF FF FF FF with a stored length of 1.
+        # Every deliverable: a source shorter than the header.
+        cases = [("kolm_lb", bytes([1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF]))]
+        cases += [(coder, b"\x05\x00") for coder in CODERS]
+        for coder, container in cases:
+            with self.subTest(coder=coder, container=container.hex()):
+                self.write("bad.ari", container)
+                self.write("out", b"old contents")
+                r = self.run_coder(coder, "d", "/t", "bad.ari", "out")
+                self.assertEqual(r.status, FAILED)
+                self.assertEqual(self.split_banner(coder, r.out), "Decoding...Input data corrupt\n")
+                self.assertEqual(self.read("out"), b"")
+
+    def test_truncated_payload_is_corrupt(self):
+        self.write("src", bytes(range(256)) * 4)
+        for coder in CODERS:
+            with self.subTest(coder=coder):
+                self.run_coder(coder, "src", "c.ari")
+                whole = self.read("c.ari")
+                # The byte-wise coders read exactly the payload; pindor may
+                # read up to four bytes past it, so cut more off for it.
+                cut = 5 if coder == "pindor" else 1
+                self.write("cut.ari", whole[:-cut])
+                r = self.run_coder(coder, "d", "cut.ari", "out")
+                self.assertEqual(r.status, FAILED)
+                self.assertEqual(self.split_banner(coder, r.out), "Decoding...Input data corrupt\n")
+                self.assertEqual(self.read("out"), b"")
+
+
+class Timing(ScratchTest):
+    def setUp(self):
+        super().setUp()
+        self.write("src", b"timing " * 1000)
+
+    def test_no_option_prints_and_writes_nothing_more(self):
+        r = self.run_coder("pindor", "src", "x.ari")
+        self.assertEqual(self.split_banner("pindor", r.out), ENCODED)
+        self.assertFalse(os.path.exists(self.path("rkgraph.tim")))
+
+    def test_t_prints_the_report_line_only(self):
+        for direction, source, message in (("e", "src", ENCODED), ("d", "x.ari", DECODED)):
+            with self.subTest(direction=direction):
+                self.run_coder("clrf", "src", "x.ari")
+                r = self.run_coder("clrf", direction, "/t", source, "y")
+                self.assertEqual(r.status, 0)
+                rest = self.split_banner("clrf", r.out)
+                self.assertEqual(rest[:len(message)], message)
+                self.assertRegex(rest[len(message):], TIMING)
+                self.assertFalse(os.path.exists(self.path("rkgraph.tim")))
+
+    def test_r_writes_eight_bytes_of_cycles(self):
+        r = self.run_coder("kolm_lb", "/r", "src", "x.ari")
+        self.assertEqual(r.status, 0)
+        line = self.split_banner("kolm_lb", r.out)[len(ENCODED):]
+        self.assertRegex(line, TIMING)
+        stored = self.read("rkgraph.tim")
+        self.assertEqual(len(stored), 8)
+        self.assertEqual(int.from_bytes(stored, "little"), int(line[5:21], 16))
+        seconds = float(line.split("Time=")[1].split()[0])
+        self.assertLess(seconds, 60.0)  # seconds of the run, not milliseconds
+
+
+class RoundTrips(ScratchTest):
+    def test_real_files_round_trip_with_every_deliverable(self):
+        files = sample_files()
+        for name, content in files.items():
+            self.write(name, content)
+        for coder in CODERS:
+            for name, content in files.items():
+                with self.subTest(coder=coder, file=name):
+                    self.assertEqual(self.run_coder(coder, name, name + ".ari").status, 0)
+                    self.assertEqual(self.read(name + ".ari")[:4], len(content).to_bytes(4, "little"))
+                    self.assertEqual(self.run_coder(coder, "d", name + ".ari", name + ".back").status, 0)
+                    self.assertEqual(self.read(name + ".back"), content)
+
+    def test_many_megabytes(self):
+        rng = random.Random(5)
+        big = bytes(rng.choice(b"eeeettaaoinshrdlu  \n") for _ in range(1 << 20)) * 6
+        self.write("big", big)
+        for coder in CODERS:
+            with self.subTest(coder=coder):
+                self.assertEqual(self.run_coder(coder, "big", "big.ari").status, 0)
+                self.assertLess(os.path.getsize(self.path("big.ari")), len(big) // 2)
+                self.assertEqual(self.run_coder(coder, "d", "big.ari", "big.back").status, 0)
+                self.assertEqual(self.read("big.back"), big)
+
+
+if __name__ == "__main__":
+    unittest.main()
