@@ -29,6 +29,9 @@ FAILED = 255  # exit status -1 as the shell sees it
 BIN_DIR = os.environ.get("TALVORN_BIN_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 RUNNER = shlex.split(os.environ.get("TALVORN_RUNNER", ""))
 EXE_SUFFIX = os.environ.get("TALVORN_EXE_SUFFIX", "")
+# wine hands a Windows program the Windows path of its file as argv[0], with
+# the drive Z: standing for the Unix root, not the name it was started by.
+WINE_RUNNER = bool(RUNNER) and os.path.basename(RUNNER[0]).startswith("wine")
 
 
 def program_path(coder):
@@ -41,7 +44,7 @@ class Result:
         self.out = out  # console output, str, with "\r\n" read as "\n"
 
 
-def run(coder, args, cwd, argv0=None, timeout=300):
+def run(coder, args, cwd, argv0=None, timeout=300, preexec_fn=None):
     """Runs one deliverable with `args` in `cwd`; returns its status and output."""
     path = program_path(coder)
     if argv0 is not None:
@@ -49,9 +52,16 @@ def run(coder, args, cwd, argv0=None, timeout=300):
         shutil.copy(path, os.path.join(cwd, argv0))
         path = os.path.join(".", argv0) if not RUNNER else argv0
     proc = subprocess.run(RUNNER + [path] + list(args), cwd=cwd, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=timeout)
+                          stderr=subprocess.PIPE, timeout=timeout, preexec_fn=preexec_fn)
     out = proc.stdout.decode("latin-1").replace("\r\n", "\n")
     return Result(proc.returncode, out)
+
+
+def shown_argv0(cwd, argv0):
+    """argv[0] as the program sees it when `run` starts it as `argv0` in `cwd`."""
+    if WINE_RUNNER:
+        return "Z:" + os.path.join(os.path.realpath(cwd), argv0).replace("/", "\\")
+    return argv0 if RUNNER else os.path.join(".", argv0)
 
 
 def header_lines(coder):
@@ -90,7 +100,7 @@ class ScratchTest(unittest.TestCase):
 
     def argv0_shown(self, name):
         """argv[0] as the usage line shows it for run(..., argv0=name)."""
-        return name if RUNNER else "./" + name
+        return shown_argv0(self.dir, name)
 
     def split_banner(self, coder, out):
         """Checks the two banner lines and returns the output after them."""

@@ -5,7 +5,7 @@ import random
 import re
 import unittest
 
-from cli_harness import CODERS, FAILED, ScratchTest, program_path, usage_block
+from cli_harness import CODERS, FAILED, RUNNER, ScratchTest, program_path, run, usage_block
 
 ENCODED = "Encoding...\rEncoded Successfully.\n"
 DECODED = "Decoding...\rDecoded Successfully.\n"
@@ -201,6 +201,30 @@ class FailureRows(ScratchTest):
                 self.assertEqual(r.status, FAILED)
                 self.assertEqual(self.split_banner(coder, r.out), "Decoding...Input data corrupt\n")
                 self.assertEqual(self.read("out"), b"")
+
+
+class Limits(ScratchTest):
+    def test_source_of_2_gib_is_refused_before_the_target_is_touched(self):
+        with open(self.path("huge"), "wb") as f:
+            f.truncate(1 << 31)  # sparse: no disk space used
+        self.write("t.ari", b"keep me")
+        r = self.run_coder("trevanok", "huge", "t.ari")
+        self.assertEqual(r.status, FAILED)
+        self.assertEqual(self.split_banner("trevanok", r.out),
+                         "Source file too large: it must be shorter than 2147483648 bytes\n")
+        self.assertEqual(self.read("t.ari"), b"keep me")
+
+    @unittest.skipIf(RUNNER, "address-space limits are set on the native process only")
+    def test_buffer_that_cannot_be_allocated(self):
+        import resource
+
+        def limit_memory():
+            resource.setrlimit(resource.RLIMIT_AS, (512 << 20, 512 << 20))
+
+        self.write("big_claim.ari", bytes([0xF0, 0xFF, 0xFF, 0xFF]) + bytes(16))
+        r = run("clrf", ["d", "big_claim.ari", "out"], self.dir, preexec_fn=limit_memory)
+        self.assertEqual(r.status, FAILED)
+        self.assertEqual(self.split_banner("clrf", r.out), "Decoding...Not enough memory for the buffers\n")
 
 
 class Timing(ScratchTest):
