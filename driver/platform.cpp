@@ -57,15 +57,17 @@ bool file_identity(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
 file_facts platform_file_facts(std::FILE* f) {
     file_facts facts;
     HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+    if (h == INVALID_HANDLE_VALUE) return facts;
+    // Devices (NUL, CON) and pipes are not disk files and have no file
+    // information to ask for.
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        facts.kind = file_kind::other;
+        return facts;
+    }
     BY_HANDLE_FILE_INFORMATION info;
     if (!file_identity(h, info)) return facts;
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        facts.kind = file_kind::directory;
-    } else if (GetFileType(h) == FILE_TYPE_DISK) {
-        facts.kind = file_kind::regular;
-    } else {
-        facts.kind = file_kind::other;
-    }
+    facts.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? file_kind::directory
+                                                                   : file_kind::regular;
     facts.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     return facts;
 }
@@ -110,3 +112,11 @@ bool platform_same_file(std::FILE* f, const char* path) {
 }
 
 #endif
+
+bool platform_is_terminal(std::FILE* f) {
+#if defined(_WIN32)
+    return _isatty(_fileno(f)) != 0;
+#else
+    return isatty(fileno(f)) != 0;
+#endif
+}
