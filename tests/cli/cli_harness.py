@@ -4,6 +4,8 @@ Environment:
   TALVORN_BIN_DIR     folder holding the programs (set by ctest)
   TALVORN_RUNNER      optional command put in front of each program (e.g. "wine")
   TALVORN_EXE_SUFFIX  optional file name suffix of the programs (e.g. ".exe")
+  TALVORN_SANITIZED   set when the programs are built with sanitizers (their
+                      shadow memory does not fit under an address-space limit)
 """
 import os
 import shlex
@@ -32,6 +34,7 @@ EXE_SUFFIX = os.environ.get("TALVORN_EXE_SUFFIX", "")
 # wine hands a Windows program the Windows path of its file as argv[0], with
 # the drive Z: standing for the Unix root, not the name it was started by.
 WINE_RUNNER = bool(RUNNER) and os.path.basename(RUNNER[0]).startswith("wine")
+SANITIZED = bool(os.environ.get("TALVORN_SANITIZED"))
 
 
 def program_path(coder):
@@ -39,9 +42,10 @@ def program_path(coder):
 
 
 class Result:
-    def __init__(self, status, out):
+    def __init__(self, status, out, err=""):
         self.status = status
         self.out = out  # console output, str, with "\r\n" read as "\n"
+        self.err = err  # standard error: nothing, unless a sanitizer or the runtime reports
 
 
 def run(coder, args, cwd, argv0=None, timeout=300, preexec_fn=None):
@@ -54,7 +58,7 @@ def run(coder, args, cwd, argv0=None, timeout=300, preexec_fn=None):
     proc = subprocess.run(RUNNER + [path] + list(args), cwd=cwd, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, timeout=timeout, preexec_fn=preexec_fn)
     out = proc.stdout.decode("latin-1").replace("\r\n", "\n")
-    return Result(proc.returncode, out)
+    return Result(proc.returncode, out, proc.stderr.decode("latin-1"))
 
 
 def shown_argv0(cwd, argv0):

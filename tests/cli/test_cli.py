@@ -5,7 +5,7 @@ import random
 import re
 import unittest
 
-from cli_harness import CODERS, FAILED, RUNNER, ScratchTest, program_path, run, usage_block
+from cli_harness import CODERS, FAILED, RUNNER, SANITIZED, ScratchTest, program_path, run, usage_block
 
 ENCODED = "Encoding...\rEncoded Successfully.\n"
 DECODED = "Decoding...\rDecoded Successfully.\n"
@@ -215,6 +215,7 @@ class Limits(ScratchTest):
         self.assertEqual(self.read("t.ari"), b"keep me")
 
     @unittest.skipIf(RUNNER, "address-space limits are set on the native process only")
+    @unittest.skipIf(SANITIZED, "a sanitizer's shadow memory does not fit under the limit")
     def test_buffer_that_cannot_be_allocated(self):
         import resource
 

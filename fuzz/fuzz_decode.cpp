@@ -1,0 +1,26 @@
+// Fuzz target: arbitrary bytes decoded as a container by the coder that the
+// first byte picks. Every input must end in a complete result or in
+// corrupt_input; the sanitizers watch for reads past the input's zero tail,
+// writes past the output and undefined behaviour on the way.
+#include "fuzz/fuzz_harness.h"
+
+namespace {
+
+// Far beyond what a few kilobytes of payload can describe for most coders,
+// small enough that a run of zeros decodes quickly.
+constexpr uint32_t MAX_DECODED_LENGTH = 1u << 18;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    with_selected_coder(data[0], [&]<class Coder>() {
+        load_source_bytes(data + 1, size - 1);
+        try {
+            decode_container<Coder>(MAX_DECODED_LENGTH);
+        } catch (const corrupt_input&) {
+            // the one expected failure; anything else escapes and is a finding
+        }
+    });
+    return 0;
+}

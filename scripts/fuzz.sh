@@ -1,0 +1,38 @@
+#!/bin/sh
+# Builds the libFuzzer targets (clang, address and undefined-behaviour
+# sanitizers) in build-fuzz and runs each for a fixed time, starting from the
+# committed seed corpus; new inputs go to build-fuzz/fuzz-corpus, never into
+# the repository. Fails on the first finding and keeps its input in
+# build-fuzz/fuzz-artifacts.
+#
+# Usage: scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 150)
+# Reproduce a finding: build-fuzz/fuzz/talvorn_fuzz_<target> FILE
+set -eu
+cd "$(dirname "$0")/.."
+seconds="${1:-150}"
+
+scripts/install_deps.sh fuzz
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTALVORN_WERROR=ON -DTALVORN_FUZZ=ON -DTALVORN_SANITIZE=address,undefined
+cmake --build build-fuzz --target talvorn_fuzz_decode talvorn_fuzz_round_trip
+
+export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+artifacts=build-fuzz/fuzz-artifacts
+mkdir -p "$artifacts"
+for target in decode round_trip; do
+  work="build-fuzz/fuzz-corpus/$target"
+  log="build-fuzz/fuzz-$target.log"
+  mkdir -p "$work"
+  echo "fuzz: $target for ${seconds}s"
+  # -timeout: one input running longer than this is a hang, also a finding.
+  if ! "build-fuzz/fuzz/talvorn_fuzz_$target" -max_total_time="$seconds" -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
+      "$work" fuzz/corpus > "$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "fuzz: $target found a fault; the input is in $artifacts" >&2
+    exit 1
+  fi
+  grep -E '^(Done|stat::number_of_executed_units)' "$log" || true
+done
+echo "fuzz: no findings"
