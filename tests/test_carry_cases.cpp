@@ -1,0 +1,248 @@
+// Carries and held-back bytes of the carry-handling coders, reached by
+// steering their operations directly, and the decoders' answer to damaged or
+// cut payloads.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tests/interval_harness.h"
+
+namespace {
+
+// The bytes held back behind `cache` (vorkade and trevanok count 0xFF bytes;
+// kolm_lb counts cache itself too).
+template <class Coder>
+uint32_t held_behind_cache(const Coder& c) {
+    if constexpr (requires { c.pending_bytes; }) {
+        return c.pending_bytes == 0 ? 0 : c.pending_bytes - 1;
+    } else {
+        return c.pending_ff;
+    }
+}
+
+template <class Coder>
+bool holds_cache(const Coder& c) {
+    if constexpr (requires { c.pending_bytes; }) {
+        return c.pending_bytes != 0;
+    } else {
+        return true;
+    }
+}
+
+// Big-endian digits of cache, `held` bytes 0xFF and the four bytes 00, plus
+// `add` (at most 2^33): what a flush of that state writes.
+bytes flushed_digits(uint32_t cache, uint32_t held, uint64_t add) {
+    bytes digits(1 + held, 0xFF);
+    digits[0] = static_cast<uint8_t>(cache);
+    for (int i = 0; i < 4; ++i) digits.push_back(0);
+    uint64_t carry = add;
+    for (size_t i = digits.size(); i-- > 0 && carry != 0;) {
+        uint64_t sum = digits[i] + (carry & 0xFF);
+        digits[i] = static_cast<uint8_t>(sum);
+        carry = (carry >> 8) + (sum >> 8);
+    }
+    return digits;
+}
+
+// What the coder's flush adds to the held-back bytes: trevanok its 33-bit
+// low, vorkade its low + 1 and a waiting carry.
+template <class Coder>
+uint64_t flush_addend(const Coder& c) {
+    if constexpr (requires { c.carry; }) {
+        return uint64_t{c.low} + 1 + (uint64_t{c.carry} << 32);
+    } else {
+        return static_cast<uint64_t>(c.low);
+    }
+}
+
+// Flushes `e` and checks the bytes against the state it flushed.
+template <class Coder>
+void check_flush(interval_encoder<Coder>& e, const interval_list& list) {
+    const Coder before = e.coder;
+    uint32_t written = out_stream.len;
+    bytes payload = e.flush();
+    bytes flushed(payload.begin() + written, payload.end());
+    EXPECT_EQ(hex(flushed), hex(flushed_digits(before.cache, before.pending_ff, flush_addend(before))));
+    EXPECT_TRUE(decodes_back<Coder>(payload, list));
+}
+
+template <class Coder>
+class FlushCarry : public ::testing::Test {};
+using flush_carry_coders = ::testing::Types<vorkade, trevanok>;
+TYPED_TEST_SUITE(FlushCarry, flush_carry_coders, coder_names);
+
+// Every flush writes the held-back bytes and the final low (vorkade: low + 1)
+// with the carry added; among the states met, some flush a carry through
+// held-back 0xFF bytes.
+TYPED_TEST(FlushCarry, FlushWritesHeldBytesAndLowWithTheCarry) {
+    int carries_through_held = 0;
+    for (uint64_t seed = 1; seed <= 400; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        interval_source source(seed, 95);
+        interval_encoder<TypeParam> e;
+        interval_list list;
+        for (size_t n = 0; n < 1 + seed % 60; ++n) {
+            list.push_back(source.next(e.coder));
+            e.encode(list.back());
+        }
+        if (flush_addend(e.coder) >> 32 != 0 && e.coder.pending_ff != 0) ++carries_through_held;
+        check_flush(e, list);
+    }
+    EXPECT_GT(carries_through_held, 0);
+}
+
+// An interval after which vorkade's low is 0xFFFFFFFF without a shift, so
+// that the +1 of the flush passes 2^32: searched over the totals from
+// steered states.
+std::optional<interval> interval_to_all_ones_low(const vorkade& c) {
+    if (c.carry != 0 || c.low == 0xFFFFFFFF) return std::nullopt;
+    uint64_t step = 0xFFFFFFFEu - c.low;  // the q1 that gives low = 0xFFFFFFFF
+    if (step >= c.range) return std::nullopt;
+    for (uint32_t tot = 2; tot <= 2048; ++tot) {
+        uint64_t cum = (step * tot + c.range - 1) / c.range;
+        if (cum >= tot || cum * c.range / tot != step) continue;
+        interval i{static_cast<uint32_t>(cum), static_cast<uint32_t>(tot - cum), tot};
+        vorkade trial = c;
+        uint32_t len = out_stream.len;
+        out_stream_reserve(trial.output_reserve());
+        trial.coder_encode(i.cum_freq, i.freq, i.tot_freq);
+        out_stream.len = len;
+        if (trial.low == 0xFFFFFFFF) return i;  // a shift would have left the low byte 0
+    }
+    return std::nullopt;
+}
+
+TEST(VorkadeFlush, PlusOnePassing2To32CarriesIntoHeldBytes) {
+    int found = 0;
+    for (uint64_t seed = 1; seed <= 200 && found < 5; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        interval_source source(seed, 95);
+        interval_encoder<vorkade> e;
+        interval_list list;
+        for (size_t n = 0; n < 80; ++n) {
+            if (auto last = interval_to_all_ones_low(e.coder); last && n > 2) {
+                list.push_back(*last);
+                e.encode(*last);
+                ASSERT_EQ(e.coder.low, 0xFFFFFFFFu);
+                ASSERT_EQ(e.coder.carry, 0u);
+                check_flush(e, list);
+                // The payload ends with the four bytes of low + 1 = 2^32.
+                bytes payload = interval_encoder<vorkade>::written();
+                EXPECT_EQ(hex(bytes(payload.end() - 4, payload.end())), "00 00 00 00");
+                ++found;
+                break;
+            }
+            list.push_back(source.next(e.coder));
+            e.encode(list.back());
+        }
+    }
+    EXPECT_GT(found, 0);
+}
+
+TEST(VorkadeFlush, PlusOneWithoutCarry) {
+    interval_encoder<vorkade> e;
+    interval_list list = {{0, 1, 1}, {97, 1, 257}};
+    for (const interval& i : list) e.encode(i);
+    ASSERT_EQ(e.coder.low, 0x9F60A000u);
+    check_flush(e, list);
+    EXPECT_EQ(hex(interval_encoder<vorkade>::written()), "00 60 9F 60 A0 01");
+}
+
+template <class Coder>
+class HeldBytes : public ::testing::Test {};
+using held_bytes_coders = ::testing::Types<vorkade, trevanok, kolm_lb>;
+TYPED_TEST_SUITE(HeldBytes, held_bytes_coders, coder_names);
+
+// A run of k >= 3 bytes held back behind cache settles as cache + 1 and k
+// bytes 0x00 (a carry came) or as cache and k bytes 0xFF (none came); both
+// must happen over the steered sequences, and every sequence decodes back.
+TYPED_TEST(HeldBytes, RunsSettleWithAndWithoutCarry) {
+    constexpr uint32_t min_run = 3;
+    int with_carry = 0;
+    int without_carry = 0;
+    for (uint64_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        interval_source source(seed, 95);
+        interval_encoder<TypeParam> e;
+        interval_list list;
+        for (size_t n = 0; n < 2000; ++n) {
+            const TypeParam before = e.coder;
+            uint32_t written = out_stream.len;
+            list.push_back(source.next(e.coder));
+            e.encode(list.back());
+            uint32_t k = held_behind_cache(before);
+            if (!holds_cache(before) || k < min_run || out_stream.len == written) continue;
+            ASSERT_GE(out_stream.len - written, k + 1);
+            bytes settled(out_stream.data + written, out_stream.data + written + k + 1);
+            bool carry = settled[0] != before.cache;
+            bytes expected(k + 1, carry ? 0x00 : 0xFF);
+            expected[0] = static_cast<uint8_t>(before.cache + (carry ? 1 : 0));
+            ASSERT_EQ(hex(settled), hex(expected)) << "interval " << n;
+            ++(carry ? with_carry : without_carry);
+        }
+        ASSERT_TRUE(decodes_back<TypeParam>(e.flush(), list));
+    }
+    EXPECT_GT(with_carry, 0);
+    EXPECT_GT(without_carry, 0);
+}
+
+// trevanok: a carry that the last interval left in bit 32 of low goes out with
+// the first flush shift, onto cache and the held-back 0xFF bytes.
+TEST(TrevanokFlush, CarryLeftByTheLastIntervalGoesOutFirst) {
+    int found = 0;
+    for (uint64_t seed = 1; seed <= 300 && found < 5; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        interval_source source(seed, 95);
+        interval_encoder<trevanok> e;
+        interval_list list;
+        for (size_t n = 0; n < 200; ++n) {
+            list.push_back(source.next(e.coder));
+            e.encode(list.back());
+            if ((static_cast<uint64_t>(e.coder.low) >> 32) == 1) {
+                uint32_t cache = e.coder.cache;
+                uint32_t written = out_stream.len;
+                check_flush(e, list);
+                EXPECT_EQ(interval_encoder<trevanok>::written().at(written), static_cast<uint8_t>(cache + 1));
+                ++found;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(found, 0);
+}
+
+TEST(KolmLbDecoder, AllOnesPayloadFailsBeforeAnyByte) {
+    for (uint32_t length : {1u, 2u, 1000u}) {
+        SCOPED_TRACE(testing::Message() << "stored length " << length);
+        EXPECT_THROW(decode_payload<kolm_lb>(from_hex("FF FF FF FF"), length), corrupt_input);
+        EXPECT_EQ(out_stream.len, 0u);
+    }
+}
+
+template <class Coder>
+class Truncation : public ::testing::Test {};
+using range_coders = ::testing::Types<clrf, clrf_m, vorkade, trevanok, kolm_lb>;
+TYPED_TEST_SUITE(Truncation, range_coders, coder_names);
+
+// These decoders read exactly the payload, so every cut, down to nothing, is
+// a corrupt input for the decode loop.
+TYPED_TEST(Truncation, EveryCutIsCorruptInput) {
+    std::mt19937_64 rng(7);
+    bytes random_bytes(300);
+    for (uint8_t& b : random_bytes) b = static_cast<uint8_t>(rng());
+    const bytes inputs[] = {to_bytes("abracadabra"), random_bytes, bytes(2000, 0x7A),
+                            to_bytes("the quick brown fox jumps over the lazy dog, again and again")};
+    for (const bytes& input : inputs) {
+        bytes payload = encode_payload<TypeParam>(input);
+        for (size_t cut = 0; cut < payload.size(); ++cut) {
+            SCOPED_TRACE(testing::Message() << "input of " << input.size() << " bytes, cut to " << cut << " of "
+                                            << payload.size());
+            bytes part(payload.begin(), payload.begin() + cut);
+            EXPECT_THROW(decode_payload<TypeParam>(part, static_cast<uint32_t>(input.size())), corrupt_input);
+        }
+    }
+}
+
+}  // namespace
