@@ -28,3 +28,7 @@ file_facts platform_file_facts(std::FILE* f);
 // file number, so hard links and symbolic links are seen through). False when
 // the path does not exist or cannot be inspected.
 bool platform_same_file(std::FILE* f, const char* path);
+
+// True when `f` is a terminal (console), so that output meant only for a
+// person watching, such as progress, can be left out of files and pipes.
+bool platform_is_terminal(std::FILE* f);

@@ -4,7 +4,7 @@
 # wine, "fuzz" for clang's fuzzer runtime.
 set -eu
 
-need="cmake ninja-build g++ libgtest-dev python3"
+need="cmake ninja-build g++ libgtest-dev python3 libcli11-dev libfmt-dev nlohmann-json3-dev"
 for group in "$@"; do
   case "$group" in
     fuzz) need="$need clang libclang-rt-14-dev" ;;

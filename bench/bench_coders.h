@@ -1,0 +1,19 @@
+// The coders the bench can measure: the six of the deliverables, chosen by
+// name, and the model alone as a reference.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "bench/measure.h"
+
+// The six coders' names, in the order of all_coders.
+const std::vector<std::string>& coder_names();
+
+// Measures the coder at `index` of coder_names(). The coder is chosen here,
+// once; the measured loops are each coder's own instantiation.
+coder_measurement measure_coder_at(size_t index, input_session& session, const run_plan& plan);
+
+// The same loops with the model_only coder.
+coder_measurement measure_model_alone(input_session& session, const run_plan& plan);

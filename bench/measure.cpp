@@ -1,0 +1,112 @@
+#include "bench/measure.h"
+
+#include <cstring>
+#include <string>
+
+#include "IOLIB/io_ramd.h"
+#include "driver/driver.h"
+
+namespace {
+
+// Offset of the first byte where a and b differ, or `len`.
+size_t first_difference(const uint8_t* a, const uint8_t* b, size_t len) {
+    size_t i = 0;
+    while (i < len && a[i] == b[i]) ++i;
+    return i;
+}
+
+[[noreturn]] void fail(const std::string& input, const char* coder, const std::string& what) {
+    throw verification_error(std::string(coder) + " on " + input + ": " + what);
+}
+
+// Keeps a value the compiler must assume is used, so the copy is not removed.
+volatile uint8_t copy_sink;
+
+}  // namespace
+
+input_session::input_session(std::string input_name)
+    : name_(std::move(input_name)), source_(in_stream.data), length_(in_stream.len),
+      decoded_(length_) {
+    // Twice the input, as the deliverable allocates; the encoder grows it when
+    // a run needs more, as it does there.
+    out_stream_allocate(2 * length_);
+    encode_data_ = out_stream.data;
+    encode_capacity_ = out_stream.capacity;
+}
+
+input_session::~input_session() {
+    in_stream.data = source_;
+    in_stream.len = length_;
+    in_stream.pos = 0;
+    out_stream.data = encode_data_;
+    out_stream.capacity = encode_capacity_;
+    out_stream.len = 0;
+}
+
+void input_session::begin_encode() {
+    in_stream.data = source_;
+    in_stream.len = length_;
+    in_stream.pos = 0;
+    out_stream.data = encode_data_;
+    out_stream.capacity = encode_capacity_;
+    out_stream.len = 0;
+    write_header(length_);
+}
+
+void input_session::end_encode(bool first_run, bool verify, const char* coder) {
+    encode_data_ = out_stream.data;
+    encode_capacity_ = out_stream.capacity;
+    const uint32_t size = out_stream.len;
+    if (first_run) {
+        container_.assign(out_stream.data, out_stream.data + size);
+        container_.resize(size_t{size} + IN_STREAM_TAIL, 0);
+        return;
+    }
+    if (!verify) return;
+    if (size != container_bytes() || std::memcmp(out_stream.data, container_.data(), size) != 0) {
+        fail(name_, coder, "the encoder wrote " + std::to_string(size) + " bytes unlike its first run (" +
+                               std::to_string(container_bytes()) + " bytes)");
+    }
+}
+
+void input_session::begin_decode(const char* coder) {
+    in_stream.data = container_.data();
+    in_stream.len = static_cast<uint32_t>(container_bytes());
+    in_stream.pos = 0;
+    uint32_t length = 0;
+    if (!read_header(length) || length != length_) fail(name_, coder, "the container's header is wrong");
+    out_stream.data = decoded_.data();
+    out_stream.capacity = length_;
+    out_stream.len = 0;
+}
+
+void input_session::end_decode(bool verify, const char* coder) {
+    if (!verify) return;
+    size_t at = first_difference(decoded_.data(), source_, length_);
+    if (out_stream.len != length_ || at != length_) {
+        fail(name_, coder,
+             "round trip failed: decoded byte " + std::to_string(at) + " differs from the input");
+    }
+}
+
+void input_session::decode_failed(const char* coder, const char* what) {
+    fail(name_, coder, std::string("round trip failed: the decoder stopped: ") + what);
+}
+
+span_summary input_session::measure_copy(const run_plan& plan) {
+    span_samples copies;
+    // The copy has one direction; it is held to the same count or time.
+    for (uint32_t run = 0;; ++run) {
+        span_start start = span_begin();
+        if (length_ != 0) std::memcpy(decoded_.data(), source_, length_);
+        if (run >= plan.warmup) span_end(start, copies);
+        if (length_ != 0) copy_sink = decoded_[run % length_];
+        if (run >= plan.warmup && plan_done(plan, copies, copies)) break;
+    }
+    return summarize(copies);
+}
+
+bool plan_done(const run_plan& plan, const span_samples& encode, const span_samples& decode) {
+    if (plan.min_seconds <= 0) return encode.seconds.size() >= plan.iterations;
+    return encode.total_seconds >= plan.min_seconds && decode.total_seconds >= plan.min_seconds;
+}

@@ -1,0 +1,111 @@
+// Measuring one coder on one input: encode and decode runs through the same
+// loops and streams as the deliverables, each run timed on its own and
+// checked after its clock has stopped.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "MODEL/corrupt_input.h"
+#include "MODEL/o0c_v2a.h"
+#include "CODER/all_coders.h"
+#include "bench/timing_stats.h"
+
+struct run_plan {
+    uint32_t warmup = 1;      // runs made and checked, but not timed
+    uint32_t iterations = 5;  // timed runs, when min_seconds is 0
+    double min_seconds = 0;   // else: timed runs until each direction has taken this long
+    bool verify = true;       // compare every decoded run with the input
+};
+
+struct coder_measurement {
+    std::string coder;
+    uint64_t container_bytes = 0;  // header and payload, as the deliverable writes them
+    uint64_t intervals = 0;        // model_only: intervals per encode run; else 0
+    span_summary encode;
+    span_summary decode;
+};
+
+// A round trip that did not give back the input, or an encoder whose output
+// changed from one run to the next: the numbers cannot be trusted.
+struct verification_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The buffers of one input, and the switching of the process-wide streams
+// between them. It takes over the input that in_stream holds (with its zero
+// tail) and gives the streams back as it found them when it goes.
+class input_session {
+public:
+    explicit input_session(std::string input_name);
+    ~input_session();
+    input_session(const input_session&) = delete;
+    input_session& operator=(const input_session&) = delete;
+
+    uint32_t length() const { return length_; }
+    const uint8_t* source() const { return source_; }
+    const std::string& name() const { return name_; }
+
+    // in_stream: the input; out_stream: the encode buffer, the header written.
+    void begin_encode();
+    // Keeps the first run's container; checks that later runs give the same.
+    void end_encode(bool first_run, bool verify, const char* coder);
+    // in_stream: the container after its header; out_stream: the decode buffer.
+    void begin_decode(const char* coder);
+    void end_decode(bool verify, const char* coder);
+    [[noreturn]] void decode_failed(const char* coder, const char* what);
+
+    uint64_t container_bytes() const { return container_.size() - IN_STREAM_TAIL; }
+
+    // memcpy of the input into the decode buffer, the speed ceiling.
+    span_summary measure_copy(const run_plan& plan);
+
+private:
+    std::string name_;
+    const uint8_t* source_;
+    uint32_t length_;
+    uint8_t* encode_data_ = nullptr;  // io_ramd's buffer: out_stream_reserve may move it
+    uint32_t encode_capacity_ = 0;
+    std::vector<uint8_t> container_;  // the first run's container and a zero tail
+    std::vector<uint8_t> decoded_;
+};
+
+// True when the timed runs so far are enough for the plan.
+bool plan_done(const run_plan& plan, const span_samples& encode, const span_samples& decode);
+
+template <order0_coder Coder>
+coder_measurement measure_coder(input_session& session, const run_plan& plan) {
+    const char* name = coder_name<Coder>();
+    span_samples encode;
+    span_samples decode;
+    coder_measurement m;
+    for (uint32_t run = 0;; ++run) {
+        const bool timed = run >= plan.warmup;
+        session.begin_encode();
+        span_start start = span_begin();
+        encode_file<Coder>();
+        if (timed) span_end(start, encode);
+        session.end_encode(run == 0, plan.verify, name);
+        if constexpr (requires { coder_record<Coder>.intervals; }) {
+            m.intervals = coder_record<Coder>.intervals;
+        }
+
+        session.begin_decode(name);
+        try {
+            start = span_begin();
+            decode_file<Coder>();
+            if (timed) span_end(start, decode);
+        } catch (const corrupt_input& e) {
+            session.decode_failed(name, e.what());
+        }
+        session.end_decode(plan.verify, name);
+        if (timed && plan_done(plan, encode, decode)) break;
+    }
+    m.coder = name;
+    m.container_bytes = session.container_bytes();
+    m.encode = summarize(encode);
+    m.decode = summarize(decode);
+    return m;
+}

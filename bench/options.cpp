@@ -1,0 +1,102 @@
+#include "bench/options.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <map>
+
+#include "bench/bench_coders.h"
+
+#ifndef TALVORN_VERSION
+#define TALVORN_VERSION "unknown"
+#endif
+
+namespace {
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string s;
+    for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
+    return s;
+}
+
+std::vector<std::string> split_at_commas(const std::string& list) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    for (size_t comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1) {
+        items.push_back(list.substr(start, comma - start));
+    }
+    items.push_back(list.substr(start));
+    return items;
+}
+
+// "all", or names of coder_names() separated by commas; each coder once.
+std::vector<size_t> coder_indices(const std::string& list) {
+    const std::vector<std::string>& names = coder_names();
+    std::vector<size_t> indices;
+    for (const std::string& item : split_at_commas(list)) {
+        if (item == "all") {
+            for (size_t i = 0; i < names.size(); ++i) indices.push_back(i);
+            continue;
+        }
+        auto it = std::find(names.begin(), names.end(), item);
+        if (it == names.end()) {
+            throw CLI::ValidationError("--coders", "unknown coder '" + item + "' (coders: " + joined(names) + ")");
+        }
+        indices.push_back(static_cast<size_t>(it - names.begin()));
+    }
+    std::vector<size_t> once;
+    for (size_t i : indices) {
+        if (std::find(once.begin(), once.end(), i) == once.end()) once.push_back(i);
+    }
+    return once;
+}
+
+}  // namespace
+
+parse_result parse_options(int argc, char** argv, bench_options& o) {
+    CLI::App app("Measures the six coders of TALVORN side by side on the same inputs: compressed size,\n"
+                 "ratio, bits per byte, encode and decode speed, with every round trip checked.\n"
+                 "Without paths it runs on a built-in set of generated inputs.",
+                 "talvorn_bench");
+    app.set_version_flag("--version", "talvorn_bench " TALVORN_VERSION);
+    app.footer("Exit status: 0 done; 1 a round trip failed or an error stopped the run; 2 a bad command\n"
+               "line; 3 done, but some inputs were skipped (each reported on standard error).");
+
+    std::string coder_list = "all";
+    app.add_option("paths", o.paths, "Files, and directories to walk (default: the built-in inputs)");
+    app.add_option("-c,--coders", coder_list, "Coders to measure, separated by commas: all, " + joined(coder_names()))
+        ->capture_default_str();
+    auto* iterations = app.add_option("-i,--iterations", o.plan.iterations, "Timed runs per measurement")
+                           ->check(CLI::Range(1u, 1000000u))
+                           ->capture_default_str();
+    app.add_option("-w,--warmup", o.plan.warmup, "Untimed runs before them")
+        ->check(CLI::Range(0u, 1000000u))
+        ->capture_default_str();
+    app.add_option("--min-time", o.plan.min_seconds,
+                   "Instead of a fixed count: timed runs until encode and decode each took SECONDS")
+        ->check(CLI::Range(0.001, 3600.0))
+        ->excludes(iterations);
+    app.add_flag("--no-verify", [&o](int64_t) { o.plan.verify = false; },
+                 "Do not compare decoded runs with the input");
+    const std::map<std::string, output_format> formats{{"table", output_format::table},
+                                                       {"markdown", output_format::markdown},
+                                                       {"csv", output_format::csv},
+                                                       {"json", output_format::json}};
+    app.add_option("-f,--format", o.format, "Output format: table, markdown, csv, json")
+        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
+        ->default_str("table");
+    app.add_option("-o,--output", o.output_path, "Write the results to FILE instead of standard output");
+    app.add_option("--plot", o.plot_path, "Draw an SVG chart of the total per coder into FILE");
+    const std::map<std::string, plot_axis> axes{{"bpb", plot_axis::bits_per_byte}, {"size", plot_axis::size}};
+    app.add_option("--plot-y", o.plot_y, "What the chart's vertical axis shows: bpb (bits per byte) or size")
+        ->transform(CLI::CheckedTransformer(axes, CLI::ignore_case))
+        ->default_str("bpb");
+
+    try {
+        app.parse(argc, argv);
+        o.coders = coder_indices(coder_list);
+    } catch (const CLI::ParseError& e) {
+        int code = app.exit(e);
+        return {false, code == 0 ? 0 : EXIT_USAGE};
+    }
+    return {true, 0};
+}

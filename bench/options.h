@@ -1,0 +1,31 @@
+// The command line of talvorn_bench.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "bench/measure.h"
+#include "bench/report.h"
+
+enum class plot_axis { bits_per_byte, size };
+
+struct bench_options {
+    std::vector<std::string> paths;  // empty: the built-in inputs
+    std::vector<size_t> coders;      // indices into coder_names(), in the order given
+    run_plan plan;
+    output_format format = output_format::table;
+    std::string output_path;  // empty: standard output
+    std::string plot_path;    // empty: no chart
+    plot_axis plot_y = plot_axis::bits_per_byte;
+};
+
+// Exit status of a command-line error.
+constexpr int EXIT_USAGE = 2;
+
+struct parse_result {
+    bool run;       // false: help, version or an error was printed
+    int exit_code;  // the status to end with when not run
+};
+
+parse_result parse_options(int argc, char** argv, bench_options& options);

@@ -1,0 +1,60 @@
+#include "bench/results.h"
+
+namespace {
+
+void add_measurement(coder_measurement& total, const coder_measurement& part) {
+    total.coder = part.coder;
+    total.container_bytes += part.container_bytes;
+    total.intervals += part.intervals;
+    add_summary(total.encode, part.encode);
+    add_summary(total.decode, part.decode);
+}
+
+}  // namespace
+
+input_result total_of(const std::vector<input_result>& inputs) {
+    input_result total;
+    total.name = "total";
+    if (inputs.empty()) return total;
+    total.coders.resize(inputs.front().coders.size());
+    for (const input_result& r : inputs) {
+        total.length += r.length;
+        total.entropy_bytes += r.entropy_bytes;
+        add_summary(total.copy, r.copy);
+        add_measurement(total.model, r.model);
+        for (size_t i = 0; i < r.coders.size() && i < total.coders.size(); ++i) {
+            add_measurement(total.coders[i], r.coders[i]);
+        }
+    }
+    // Over several inputs this is the bits per byte of the implied sizes taken
+    // together, each input with its own frequencies.
+    if (total.length != 0) {
+        total.entropy_bits_per_byte = 8.0 * total.entropy_bytes / static_cast<double>(total.length);
+    }
+    return total;
+}
+
+std::optional<double> compression_ratio(uint64_t length, double size) {
+    if (size <= 0 || length == 0) return std::nullopt;
+    return static_cast<double>(length) / size;
+}
+
+std::optional<double> bits_per_byte(double size, uint64_t length) {
+    if (length == 0) return std::nullopt;
+    return 8.0 * size / static_cast<double>(length);
+}
+
+std::optional<double> overhead_percent(double size, double entropy_size) {
+    if (entropy_size <= 0) return std::nullopt;
+    return (size / entropy_size - 1.0) * 100.0;
+}
+
+std::optional<double> speed_mb_s(uint64_t length, double seconds) {
+    if (seconds <= 0) return std::nullopt;
+    return megabytes_per_second(length, seconds);
+}
+
+std::optional<double> cycles_per_input_byte(uint64_t length, double cycles) {
+    if (length == 0 || cycles <= 0) return std::nullopt;
+    return cycles_per_byte(length, cycles);
+}

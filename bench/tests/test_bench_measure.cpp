@@ -1,0 +1,163 @@
+// Measuring through the process-wide streams: the sizes are the
+// deliverables' container sizes, every round trip is checked, and a broken
+// round trip stops the bench with an error.
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "CODER/all_coders.h"
+#include "bench/measure.h"
+#include "bench/model_only_coder.h"
+#include "bench/synthetic.h"
+#include "tests/coder_harness.h"
+
+// Hands back the first entry or the escape for every interval: the decoder
+// gets a different byte sequence of the same length, never a crash.
+struct lossy_coder : model_only {
+    void coder_encode(uint32_t, uint32_t freq, uint32_t tot_freq) { model_only::coder_encode(0, freq, tot_freq); }
+};
+
+template <>
+constexpr const char* coder_name<lossy_coder>() {
+    return "lossy";
+}
+
+namespace {
+
+// Inputs with something for every path of the model: new bytes, seen bytes,
+// rescales (over 2048 counts), long runs; and the empty input.
+std::vector<bytes> sample_inputs() {
+    return {
+        {},
+        to_bytes("a"),
+        to_bytes("abracadabra"),
+        make_synthetic("skewed", 150),
+        make_synthetic("text", 20000),
+        make_synthetic("random", 5000),
+        make_synthetic("runs", 30000),
+    };
+}
+
+run_plan quick_plan(uint32_t iterations = 2) {
+    run_plan p;
+    p.warmup = 1;
+    p.iterations = iterations;
+    return p;
+}
+
+template <class T>
+struct Measure : ::testing::Test {};
+
+template <class Tuple>
+struct as_types;
+template <class... C>
+struct as_types<std::tuple<C...>> {
+    using type = ::testing::Types<C...>;
+};
+
+struct coder_names_gen {
+    template <class C>
+    static std::string GetName(int) {
+        return coder_name<C>();
+    }
+};
+
+TYPED_TEST_SUITE(Measure, as_types<all_coders>::type, coder_names_gen);
+
+TYPED_TEST(Measure, SizeIsHeaderAndPayload) {
+    for (const bytes& input : sample_inputs()) {
+        SCOPED_TRACE(input.size());
+        const size_t payload = encode_payload<TypeParam>(input).size();
+        load_input(input);
+        input_session session("sample");
+        coder_measurement m = measure_coder<TypeParam>(session, quick_plan());
+        EXPECT_EQ(m.coder, coder_name<TypeParam>());
+        EXPECT_EQ(m.container_bytes, payload + 4);
+        EXPECT_EQ(m.encode.runs, 2u);
+        EXPECT_EQ(m.decode.runs, 2u);
+    }
+}
+
+TEST(MeasureModelAlone, ReplaysTheModelPath) {
+    for (const bytes& input : sample_inputs()) {
+        SCOPED_TRACE(input.size());
+        load_input(input);
+        input_session session("sample");
+        coder_measurement m = measure_coder<model_only>(session, quick_plan());
+        // One interval per byte, and one more for each escape: at least one
+        // per byte value, exactly one before the first rescale (the counts
+        // pass 2048 only after some 250 bytes), when no value has fallen
+        // back to unseen.
+        bytes distinct = input;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        if (input.size() < 200) {
+            EXPECT_EQ(m.intervals, input.size() + distinct.size());
+        } else {
+            EXPECT_GE(m.intervals, input.size() + distinct.size());
+            EXPECT_LE(m.intervals, 2 * input.size());
+        }
+        EXPECT_EQ(m.container_bytes, 4 + 2 * m.intervals);
+    }
+}
+
+TEST(MeasureVerification, MismatchIsAnError) {
+    load_input(to_bytes("a round trip that comes back different"));
+    input_session session("broken");
+    try {
+        measure_coder<lossy_coder>(session, quick_plan());
+        FAIL() << "no error for a round trip that failed";
+    } catch (const verification_error& e) {
+        EXPECT_NE(std::string(e.what()).find("round trip failed"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("broken"), std::string::npos) << e.what();
+    }
+}
+
+TEST(MeasureVerification, NoVerifySkipsTheComparison) {
+    load_input(to_bytes("a round trip that comes back different"));
+    input_session session("broken");
+    run_plan plan = quick_plan();
+    plan.verify = false;
+    EXPECT_NO_THROW(measure_coder<lossy_coder>(session, plan));
+}
+
+TEST(MeasurePlan, CountsTimedRunsOnly) {
+    load_input(make_synthetic("skewed", 4000));
+    input_session session("skewed");
+    run_plan plan = quick_plan(3);
+    plan.warmup = 2;
+    EXPECT_EQ(measure_coder<pindor>(session, plan).encode.runs, 3u);
+    EXPECT_EQ(session.measure_copy(plan).runs, 3u);
+}
+
+TEST(MeasurePlan, MinTimeRunsUntilEachDirectionTookIt) {
+    load_input(make_synthetic("text", 4000));
+    input_session session("text");
+    run_plan plan;
+    plan.warmup = 0;
+    plan.min_seconds = 0.02;
+    // One run of 4000 bytes takes far less than 20 ms: the time, not a
+    // count, must have ended the runs.
+    coder_measurement m = measure_coder<clrf>(session, plan);
+    EXPECT_GT(m.encode.runs, 2u);
+    EXPECT_EQ(m.decode.runs, m.encode.runs);
+    EXPECT_NE(m.encode.runs, run_plan{}.iterations);
+}
+
+TEST(MeasureSession, GivesTheStreamsBack) {
+    load_input(to_bytes("abracadabra"));
+    const uint8_t* source = in_stream.data;
+    {
+        input_session session("sample");
+        measure_coder<vorkade>(session, quick_plan());
+    }
+    EXPECT_EQ(in_stream.data, source);
+    EXPECT_EQ(in_stream.len, 11u);
+    // The next input's buffers can be allocated: nothing points at freed or
+    // foreign memory.
+    load_input(to_bytes("next"));
+    out_stream_allocate(8);
+    EXPECT_EQ(out_stream.capacity, 8u);
+}
+
+}  // namespace

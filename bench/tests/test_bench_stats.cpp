@@ -1,0 +1,95 @@
+// Medians, bests and totals of the timings, and the derived figures.
+#include <gtest/gtest.h>
+
+#include "bench/results.h"
+#include "bench/timing_stats.h"
+
+namespace {
+
+span_samples samples_of(const std::vector<double>& seconds, const std::vector<double>& cycles) {
+    span_samples s;
+    s.seconds = seconds;
+    s.cycles = cycles;
+    for (double v : seconds) s.total_seconds += v;
+    return s;
+}
+
+TEST(TimingStats, MedianAndBest) {
+    struct stats_case {
+        const char* name;
+        std::vector<double> values;
+        double median, best;
+    };
+    const std::vector<stats_case> cases = {
+        {"one", {3}, 3, 3},
+        {"odd count, unsorted", {5, 1, 4, 2, 3}, 3, 1},
+        {"even count: mean of the middle two", {4, 1, 3, 2}, 2.5, 1},
+        {"an outlier does not move the median", {2, 2, 100}, 2, 2},
+    };
+    for (const stats_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> cycles;
+        for (double v : c.values) cycles.push_back(v * 1000);
+        span_summary s = summarize(samples_of(c.values, cycles));
+        EXPECT_DOUBLE_EQ(s.median_seconds, c.median);
+        EXPECT_DOUBLE_EQ(s.best_seconds, c.best);
+        EXPECT_DOUBLE_EQ(s.median_cycles, c.median * 1000);
+        EXPECT_DOUBLE_EQ(s.best_cycles, c.best * 1000);
+        EXPECT_EQ(s.runs, c.values.size());
+    }
+    span_summary none = summarize(span_samples{});
+    EXPECT_EQ(none.runs, 0u);
+    EXPECT_EQ(none.median_seconds, 0);
+}
+
+TEST(TimingStats, SpanIsMeasured) {
+    span_samples s;
+    span_start start = span_begin();
+    volatile uint64_t sink = 0;
+    for (int i = 0; i < 100000; ++i) sink = sink + i;
+    span_end(start, s);
+    ASSERT_EQ(s.seconds.size(), 1u);
+    EXPECT_GT(s.seconds[0], 0);
+    EXPECT_GT(s.cycles[0], 0);
+    EXPECT_EQ(s.total_seconds, s.seconds[0]);
+}
+
+TEST(Results, DerivedFigures) {
+    EXPECT_DOUBLE_EQ(*compression_ratio(1000, 250), 4.0);
+    EXPECT_DOUBLE_EQ(*bits_per_byte(250, 1000), 2.0);
+    EXPECT_NEAR(*overhead_percent(110, 100), 10.0, 1e-9);
+    EXPECT_DOUBLE_EQ(*speed_mb_s(2000000, 0.5), 4.0);
+    EXPECT_DOUBLE_EQ(*cycles_per_input_byte(1000, 5000), 5.0);
+    // What has no value stays empty rather than infinite or NaN.
+    EXPECT_FALSE(compression_ratio(0, 4));
+    EXPECT_FALSE(bits_per_byte(4, 0));
+    EXPECT_FALSE(overhead_percent(4, 0));
+    EXPECT_FALSE(speed_mb_s(1000, 0));
+    EXPECT_FALSE(cycles_per_input_byte(0, 10));
+}
+
+TEST(Results, TotalSumsSizesAndTimes) {
+    input_result a, b;
+    a.name = "first";
+    a.length = 1000;
+    a.entropy_bytes = 400;
+    a.coders.push_back({"pindor", 500, 0, {2, 1, 20, 10, 5}, {4, 3, 40, 30, 5}});
+    b.name = "second";
+    b.length = 3000;
+    b.entropy_bytes = 600;
+    b.coders.push_back({"pindor", 700, 0, {6, 5, 60, 50, 5}, {8, 7, 80, 70, 5}});
+    input_result t = total_of({a, b});
+    EXPECT_EQ(t.name, "total");
+    EXPECT_EQ(t.length, 4000u);
+    EXPECT_DOUBLE_EQ(t.entropy_bytes, 1000);
+    EXPECT_DOUBLE_EQ(t.entropy_bits_per_byte, 2.0);
+    ASSERT_EQ(t.coders.size(), 1u);
+    EXPECT_EQ(t.coders[0].coder, "pindor");
+    EXPECT_EQ(t.coders[0].container_bytes, 1200u);
+    EXPECT_DOUBLE_EQ(t.coders[0].encode.median_seconds, 8);
+    EXPECT_DOUBLE_EQ(t.coders[0].encode.best_seconds, 6);
+    EXPECT_DOUBLE_EQ(t.coders[0].decode.median_cycles, 120);
+    EXPECT_DOUBLE_EQ(t.coders[0].decode.best_cycles, 100);
+}
+
+}  // namespace

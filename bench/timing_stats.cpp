@@ -1,0 +1,65 @@
+#include "bench/timing_stats.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "driver/platform.h"
+
+namespace {
+
+double clock_seconds() {
+    using clock = std::chrono::steady_clock;
+    return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double least(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+}  // namespace
+
+span_start span_begin() {
+    double seconds = clock_seconds();
+    return {seconds, platform_cycle_counter()};
+}
+
+void span_end(const span_start& start, span_samples& samples) {
+    uint64_t cycles = platform_cycle_counter() - start.cycles;  // wraps modulo 2^64
+    double seconds = clock_seconds() - start.seconds;
+    samples.seconds.push_back(seconds);
+    samples.cycles.push_back(static_cast<double>(cycles));
+    samples.total_seconds += seconds;
+}
+
+span_summary summarize(const span_samples& samples) {
+    span_summary s;
+    s.median_seconds = median(samples.seconds);
+    s.best_seconds = least(samples.seconds);
+    s.median_cycles = median(samples.cycles);
+    s.best_cycles = least(samples.cycles);
+    s.runs = static_cast<uint32_t>(samples.seconds.size());
+    return s;
+}
+
+void add_summary(span_summary& total, const span_summary& part) {
+    total.median_seconds += part.median_seconds;
+    total.best_seconds += part.best_seconds;
+    total.median_cycles += part.median_cycles;
+    total.best_cycles += part.best_cycles;
+    total.runs += part.runs;
+}
+
+double megabytes_per_second(uint64_t bytes, double seconds) {
+    return seconds > 0 ? static_cast<double>(bytes) / seconds / 1e6 : 0;
+}
+
+double cycles_per_byte(uint64_t bytes, double cycles) {
+    return bytes > 0 ? cycles / static_cast<double>(bytes) : 0;
+}

@@ -1,0 +1,42 @@
+// Samples of a timed span and their summary: the median and the best run,
+// in seconds and in time-stamp counter cycles.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct span_samples {
+    std::vector<double> seconds;
+    std::vector<double> cycles;
+    double total_seconds = 0;
+};
+
+struct span_summary {
+    double median_seconds = 0;
+    double best_seconds = 0;
+    double median_cycles = 0;
+    double best_cycles = 0;
+    uint32_t runs = 0;
+};
+
+// One reading of the wall clock and the cycle counter.
+struct span_start {
+    double seconds;
+    uint64_t cycles;
+};
+
+span_start span_begin();
+// Adds the span since `start` to `samples`; the counter is read before the
+// clock so that the cycle span lies inside the time span.
+void span_end(const span_start& start, span_samples& samples);
+
+// The median (mean of the two middle values for an even count) and the
+// minimum; all zero for no samples.
+span_summary summarize(const span_samples& samples);
+
+// Sums the summaries of several files span by span (the total of medians).
+void add_summary(span_summary& total, const span_summary& part);
+
+// MB/s (10^6 bytes a second) and cycles per byte of `bytes` bytes moved.
+double megabytes_per_second(uint64_t bytes, double seconds);
+double cycles_per_byte(uint64_t bytes, double cycles);

@@ -1,0 +1,235 @@
+"""talvorn_bench: sizes equal to the six deliverables', the output formats,
+the chart, the option errors and the inputs it skips."""
+import csv
+import io
+import json
+import os
+import random
+import subprocess
+import unittest
+import xml.etree.ElementTree as ET
+
+from cli_harness import CODERS, RUNNER, ScratchTest, program_path
+
+BENCH = program_path("bench")
+QUICK = ["-i", "1", "-w", "0"]
+SVG = "{http://www.w3.org/2000/svg}"
+
+
+def setUpModule():
+    # The bench is built only where its libraries are (not in the cross build
+    # for Windows); a native build without it is a failure, not a skip.
+    if RUNNER and not os.path.exists(BENCH):
+        raise unittest.SkipTest("talvorn_bench is not part of this build")
+
+
+class BenchResult:
+    def __init__(self, proc):
+        self.status = proc.returncode
+        self.out = proc.stdout.decode("utf-8")
+        self.err = proc.stderr.decode("utf-8")
+
+
+def sample_files():
+    """Inputs by kind: text, an executable-like mix, random, runs, tiny ones."""
+    rng = random.Random(7)
+    words = ["order", "zero", "model", "coder", "range", "the", "a", "of", "bytes", "interval"]
+    text = " ".join(rng.choice(words) for _ in range(6000)).encode()
+    exe = bytes(rng.choice([0, 0, 0, 0xFF, 0x8B, 0x48, rng.randrange(256)]) for _ in range(30000))
+    noise = bytes(rng.randrange(256) for _ in range(20000))
+    runs = b"".join(bytes([rng.randrange(256)]) * rng.randrange(1, 3000) for _ in range(20))
+    return {"text.txt": text, "exe.bin": exe, "noise.bin": noise, "runs.bin": runs,
+            "one.bin": b"x", "empty.bin": b""}
+
+
+class BenchTest(ScratchTest):
+    def bench(self, *args, cwd=None):
+        proc = subprocess.run(RUNNER + [BENCH] + list(args), cwd=cwd or self.dir,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+        return BenchResult(proc)
+
+    def make_inputs(self):
+        os.mkdir(self.path("in"))
+        for name, data in sample_files().items():
+            self.write(os.path.join("in", name), data)
+        return self.path("in")
+
+    def bench_json(self, *args):
+        r = self.bench("--format", "json", *QUICK, *args)
+        self.assertEqual(r.status, 0, r.err)
+        return json.loads(r.out)
+
+
+class SizesMatchDeliverables(BenchTest):
+    def test_every_coder_on_every_file(self):
+        doc = self.bench_json(self.make_inputs())
+        names = sorted(sample_files())
+        self.assertEqual([i["input"] for i in doc["inputs"]], ["in/" + n for n in names])
+        for entry in doc["inputs"]:
+            source = self.path(entry["input"])
+            self.assertEqual(entry["length"], os.path.getsize(source))
+            self.assertEqual([c["coder"] for c in entry["coders"]], CODERS)
+            for c in entry["coders"]:
+                with self.subTest(input=entry["input"], coder=c["coder"]):
+                    target = self.path("out." + c["coder"])
+                    r = subprocess.run([program_path(c["coder"]), "e", source, target],
+                                       stdout=subprocess.PIPE, timeout=300)
+                    self.assertEqual(r.returncode, 0)
+                    self.assertEqual(c["size_bytes"], os.path.getsize(target))
+
+
+class Formats(BenchTest):
+    def test_json_figures_agree_with_sizes(self):
+        doc = self.bench_json(self.make_inputs(), "-c", "clrf,pindor")
+        self.assertTrue(doc["plan"]["verified"])
+        self.assertEqual(doc["plan"]["iterations"], 1)
+        total = doc["total"]
+        self.assertEqual(total["length"], sum(len(d) for d in sample_files().values()))
+        for entry in doc["inputs"] + [total]:
+            self.assertEqual([c["coder"] for c in entry["coders"]], ["clrf", "pindor"])
+            self.assertGreaterEqual(entry["model"]["intervals"], entry["length"])
+            for c in entry["coders"]:
+                self.assertEqual(c["encode"]["runs"] >= 1, True)
+                if entry["length"]:
+                    self.assertAlmostEqual(c["ratio"], entry["length"] / c["size_bytes"])
+                    self.assertAlmostEqual(c["bits_per_byte"], 8 * c["size_bytes"] / entry["length"])
+                    self.assertGreater(c["decode"]["median_mb_s"], 0)
+                else:
+                    self.assertIsNone(c["bits_per_byte"])
+        for c in total["coders"]:
+            self.assertEqual(c["size_bytes"],
+                             sum(e["coders"][[x["coder"] for x in e["coders"]].index(c["coder"])]["size_bytes"]
+                                 for e in doc["inputs"]))
+
+    def test_csv_has_one_row_per_file_and_coder(self):
+        r = self.bench("--format", "csv", *QUICK, self.make_inputs())
+        self.assertEqual(r.status, 0, r.err)
+        rows = list(csv.DictReader(io.StringIO(r.out)))
+        coder_rows = [(row["input"], row["coder"]) for row in rows if row["kind"] == "coder"]
+        files = ["in/" + n for n in sorted(sample_files())] + ["total"]
+        self.assertEqual(coder_rows, [(f, c) for f in files for c in CODERS])
+        references = [(row["input"], row["coder"]) for row in rows if row["kind"] == "reference"]
+        self.assertEqual(references, [(f, ref) for f in files for ref in ("entropy", "memcpy", "model")])
+        for row in rows:
+            if row["kind"] == "coder" and row["input"] != "in/empty.bin":
+                self.assertGreater(float(row["size_bytes"]), 0)
+                self.assertGreater(float(row["decode_mb_s_best"]), 0)
+
+    def test_table_and_markdown(self):
+        inputs = self.make_inputs()
+        for fmt, marker in (("table", "input  "), ("markdown", "| input | coder |")):
+            with self.subTest(format=fmt):
+                r = self.bench("--format", fmt, *QUICK, "-c", "vorkade", inputs)
+                self.assertEqual(r.status, 0, r.err)
+                self.assertIn(marker, r.out)
+                self.assertEqual(r.out.count("vorkade"), len(sample_files()) + 1)
+                self.assertIn("total", r.out)
+                self.assertIn("machine:", r.out)
+
+    def test_output_file(self):
+        r = self.bench("--format", "json", *QUICK, "-o", "results.json", self.make_inputs())
+        self.assertEqual(r.status, 0, r.err)
+        self.assertEqual(r.out, "")
+        self.assertEqual(len(json.loads(self.read("results.json"))["inputs"]), len(sample_files()))
+
+    def test_no_progress_when_not_a_terminal(self):
+        r = self.bench(*QUICK, self.make_inputs())
+        self.assertEqual(r.status, 0, r.err)
+        self.assertEqual(r.err, "")
+
+
+class Chart(BenchTest):
+    def test_svg_has_one_series_per_coder(self):
+        inputs = self.make_inputs()
+        for coders, y in ((CODERS, "bpb"), (["kolm_lb", "trevanok"], "size")):
+            with self.subTest(coders=coders, y=y):
+                r = self.bench(*QUICK, "-c", ",".join(coders), "--plot", "chart.svg", "--plot-y", y, inputs)
+                self.assertEqual(r.status, 0, r.err)
+                root = ET.fromstring(self.read("chart.svg"))
+                self.assertEqual(root.tag, SVG + "svg")
+                series = [g.get("data-coder") for g in root.iter(SVG + "g") if g.get("class") == "series"]
+                self.assertEqual(series, coders)
+                texts = " ".join(t.text or "" for t in root.iter(SVG + "text"))
+                self.assertIn("decode speed (MB/s", texts)
+                self.assertIn("bits per input byte" if y == "bpb" else "compressed size", texts)
+                references = [g.get("data-reference") for g in root.iter(SVG + "g") if g.get("class") == "reference"]
+                self.assertEqual(references, ["entropy", "model"])
+
+
+class BuiltIn(BenchTest):
+    def test_no_paths_measures_the_built_in_set(self):
+        doc = self.bench_json("-c", "clrf")
+        self.assertEqual([i["input"] for i in doc["inputs"]], ["text", "skewed", "random", "runs"])
+        lengths = [i["length"] for i in doc["inputs"]]
+        self.assertEqual(lengths, [1 << 20, 1 << 20, 1 << 19, 1 << 20])
+        # The same bytes every time: the sizes do not change between runs.
+        again = self.bench_json("-c", "clrf")
+        self.assertEqual([i["coders"][0]["size_bytes"] for i in doc["inputs"]],
+                         [i["coders"][0]["size_bytes"] for i in again["inputs"]])
+        random_input = doc["inputs"][2]
+        self.assertGreater(random_input["entropy"]["bits_per_byte"], 7.99)
+
+
+class OptionErrors(BenchTest):
+    def test_bad_command_lines(self):
+        cases = [
+            (["-c", "nosuch"], "unknown coder 'nosuch'"),
+            (["-c", "clrf,pindr"], "unknown coder 'pindr'"),
+            (["-c", "clrf,"], "unknown coder ''"),
+            (["-i", "0"], "--iterations"),
+            (["-i", "many"], "--iterations"),
+            (["-w", "-1"], "--warmup"),
+            (["--min-time", "0"], "--min-time"),
+            (["-i", "3", "--min-time", "1"], "excludes"),
+            (["--format", "xml"], "--format"),
+            (["--plot-y", "ratio"], "--plot-y"),
+            (["--bogus"], "--bogus"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                r = self.bench(*args)
+                self.assertEqual(r.status, 2, r.err)
+                self.assertIn(message, r.err)
+                self.assertEqual(r.out, "")
+
+    def test_help_and_version(self):
+        r = self.bench("--help")
+        self.assertEqual(r.status, 0)
+        for option in ("--coders", "--iterations", "--warmup", "--min-time", "--no-verify", "--format",
+                       "--output", "--plot", "--version"):
+            self.assertIn(option, r.out)
+        r = self.bench("--version")
+        self.assertEqual((r.status, r.out.strip()), (0, "talvorn_bench 1.04"))
+
+    def test_unwritable_output_fails_before_measuring(self):
+        for option in ("-o", "--plot"):
+            with self.subTest(option=option):
+                r = self.bench(option, os.path.join(self.dir, "no", "such", "dir", "f"), self.make_inputs()
+                               if not os.path.exists(self.path("in")) else self.path("in"))
+                self.assertEqual(r.status, 1)
+                self.assertIn("cannot create", r.err)
+                self.assertEqual(r.out, "")
+
+
+class SkippedInputs(BenchTest):
+    def test_missing_and_too_large_inputs_are_reported_and_skipped(self):
+        self.write("small.txt", b"abracadabra" * 50)
+        # A sparse file just past the container's limit costs no disk space.
+        with open(self.path("huge.bin"), "wb") as f:
+            f.truncate(1 << 31)
+        r = self.bench("--format", "csv", *QUICK, "-c", "clrf", "missing.txt", "huge.bin", "small.txt")
+        self.assertEqual(r.status, 3, r.err)
+        self.assertIn("missing.txt", r.err)
+        self.assertIn("huge.bin: too large (2147483648 bytes)", r.err)
+        rows = list(csv.DictReader(io.StringIO(r.out)))
+        self.assertEqual(sorted({row["input"] for row in rows}), ["small.txt", "total"])
+
+    def test_nothing_left_to_measure(self):
+        r = self.bench(*QUICK, "missing.txt")
+        self.assertEqual(r.status, 3)
+        self.assertIn("no input to measure", r.err)
+        self.assertEqual(r.out, "")
+
+
+if __name__ == "__main__":
+    unittest.main()
