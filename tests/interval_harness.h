@@ -17,6 +17,7 @@
 #include "CODER/all_coders.h"
 #include "IOLIB/io_ramd.h"
 #include "tests/coder_harness.h"
+#include "tests/typed_coders.h"
 
 struct interval {
     uint32_t cum_freq;
@@ -25,18 +26,6 @@ struct interval {
 };
 
 using interval_list = std::vector<interval>;
-
-template <class Tuple>
-struct as_gtest_types;
-template <class... C>
-struct as_gtest_types<std::tuple<C...>> {
-    using type = ::testing::Types<C...>;
-};
-
-struct coder_names {
-    template <class C>
-    static std::string GetName(int) { return coder_name<C>(); }
-};
 
 // Encoding step by step, so that a test can look at the state in between.
 template <class Coder>

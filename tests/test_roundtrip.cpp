@@ -5,25 +5,14 @@
 #include "CODER/all_coders.h"
 #include "tests/coder_harness.h"
 #include "tests/input_generators.h"
+#include "tests/typed_coders.h"
 
 namespace {
 
 template <class Coder>
 class RoundTrip : public ::testing::Test {};
 
-template <class Tuple>
-struct as_gtest_types;
-template <class... C>
-struct as_gtest_types<std::tuple<C...>> {
-    using type = ::testing::Types<C...>;
-};
-
-struct coder_names {
-    template <class C>
-    static std::string GetName(int) { return coder_name<C>(); }
-};
-
-TYPED_TEST_SUITE(RoundTrip, as_gtest_types<all_coders>::type, coder_names);
+TYPED_TEST_SUITE(RoundTrip, all_coder_types, coder_names);
 
 constexpr input_kind all_kinds[] = {input_kind::text,     input_kind::executable,
                                     input_kind::random,   input_kind::runs,
