@@ -10,7 +10,7 @@
 namespace {
 
 // Canvas and plot area, in SVG user units (pixels).
-constexpr double WIDTH = 860, HEIGHT = 540;
+constexpr double WIDTH = 900, HEIGHT = 540;
 constexpr double LEFT = 90, RIGHT = 620, TOP = 78, BOTTOM = 460;
 
 // Colours told apart also in grey and by most colour-blind readers, and a
@@ -118,7 +118,11 @@ void write_plot(std::ostream& out, const bench_results& results, plot_axis y_axi
     const double entropy_y = y_value(t.entropy_bytes);
     const double model_x = speed(t.model.decode);
     if (t.coders.empty()) y_lo = y_hi = entropy_y;
+    // The entropy line is always on the chart: it gives the differences
+    // between the coders their true scale (a zoom onto the points alone
+    // would make a few bytes look like a gulf).
     y_lo = std::min(y_lo, entropy_y);
+    y_hi = std::max(y_hi, entropy_y);
     x_hi = std::max(x_hi, model_x);
 
     const y_scale scale = bpb ? y_scale{"bits per input byte (compressed size \xC3\x97 8 / input size)", 1}
@@ -139,7 +143,8 @@ void write_plot(std::ostream& out, const bench_results& results, plot_axis y_axi
                LEFT, what);
     const std::string runs = results.plan.min_seconds > 0
                                  ? fmt::format("median of the runs in {:g} s", results.plan.min_seconds)
-                                 : fmt::format("median of {} runs", results.plan.iterations);
+                                 : fmt::format("median of {} run{}", results.plan.iterations,
+                                               results.plan.iterations == 1 ? "" : "s");
     fmt::print(out, R"svg(<text x="{}" y="50" fill="#444">Total over {} input{} ({:.2f} MB), {}. Better: lower and further right.</text>
 )svg",
                LEFT, results.inputs.size(), results.inputs.size() == 1 ? "" : "s",
@@ -173,9 +178,9 @@ void write_plot(std::ostream& out, const bench_results& results, plot_axis y_axi
     // Reference lines: the size no order-0 coder can beat on average, and the
     // speed of the model's loops with no coding at all.
     fmt::print(out, R"svg(<g class="reference" data-reference="entropy"><line x1="{0}" y1="{1:.1f}" x2="{2}" y2="{1:.1f}" stroke="#555" stroke-dasharray="6 4"/>)svg"
-                    R"svg(<text x="{3}" y="{4:.1f}" text-anchor="end" fill="#555">order-0 entropy</text></g>
+                    R"svg(<text x="{3}" y="{4:.1f}" fill="#555">order-0 entropy</text></g>
 )svg",
-               LEFT, py(entropy_y), RIGHT, RIGHT - 6, py(entropy_y) - 6);
+               LEFT, py(entropy_y), RIGHT, LEFT + 6, py(entropy_y) - 6);
     if (model_x > 0) {
         fmt::print(out, R"svg(<g class="reference" data-reference="model"><line x1="{0:.1f}" y1="{1}" x2="{0:.1f}" y2="{2}" stroke="#555" stroke-dasharray="2 3"/>)svg"
                         R"svg(<text transform="translate({3:.1f},{4}) rotate(-90)" text-anchor="end" fill="#555">model alone, no coding</text></g>
@@ -188,15 +193,15 @@ void write_plot(std::ostream& out, const bench_results& results, plot_axis y_axi
                     R"svg(<text x="{}" y="{}" font-weight="bold" text-anchor="end">{}</text>)svg"
                     R"svg(<text x="{}" y="{}" font-weight="bold" text-anchor="end">MB/s</text>
 )svg",
-               RIGHT + 24, TOP + 6, RIGHT + 175, TOP + 6, bpb ? "bits/B" : "size", RIGHT + 228, TOP + 6);
+               RIGHT + 24, TOP + 6, RIGHT + 190, TOP + 6, bpb ? "bits/B" : "bytes", RIGHT + 252, TOP + 6);
     for (size_t i = 0; i < t.coders.size(); ++i) {
         const coder_measurement& m = t.coders[i];
         const double size = static_cast<double>(m.container_bytes);
         const char* colour = COLOURS[i % COLOUR_COUNT];
         const marker shape = static_cast<marker>(i % MARKER_COUNT);
         const double ly = TOP + 30 + 24.0 * static_cast<double>(i);
-        const std::string y_text = bpb ? fmt::format("{:.3f}", y_value(size))
-                                       : fmt::format("{:.{}f}", size / scale.divisor, scale.divisor == 1 ? 0 : 1);
+        const std::string y_text = bpb ? fmt::format("{:.4f}", y_value(size))
+                                       : fmt::format("{}", m.container_bytes);
         fmt::print(out, R"svg(<g class="series" data-coder="{}"><title>{}: {} {}, decode {:.1f} MB/s</title>)svg",
                    escaped(m.coder), escaped(m.coder), y_text, bpb ? "bits/B" : "", speed(m.decode));
         draw_marker(out, shape, px(speed(m.decode)), py(y_value(size)),
@@ -205,18 +210,21 @@ void write_plot(std::ostream& out, const bench_results& results, plot_axis y_axi
         fmt::print(out, R"svg(<text x="{}" y="{:.1f}">{}</text><text x="{}" y="{:.1f}" text-anchor="end">{}</text>)svg"
                         R"svg(<text x="{}" y="{:.1f}" text-anchor="end">{:.1f}</text></g>
 )svg",
-                   RIGHT + 46, ly, escaped(m.coder), RIGHT + 175, ly, y_text, RIGHT + 228, ly, speed(m.decode));
+                   RIGHT + 46, ly, escaped(m.coder), RIGHT + 190, ly, y_text, RIGHT + 252, ly, speed(m.decode));
     }
     const double note_y = TOP + 50 + 24.0 * static_cast<double>(t.coders.size());
     fmt::print(out, R"svg(<text x="{}" y="{:.1f}" fill="#444" font-size="12">entropy: {}</text>
 <text x="{}" y="{:.1f}" fill="#444" font-size="12">model alone: {:.1f} MB/s</text>
 <text x="{}" y="{:.1f}" fill="#444" font-size="12">memcpy: {:.0f} MB/s (off the chart)</text>
+<text x="{}" y="{:.1f}" fill="#444" font-size="11">The entropy is of each input's own byte</text>
+<text x="{}" y="{:.1f}" fill="#444" font-size="11">frequencies: an adaptive model can beat it.</text>
 )svg",
-               RIGHT + 24, note_y, bpb ? fmt::format("{:.3f} bits/B", entropy_y)
+               RIGHT + 24, note_y, bpb ? fmt::format("{:.4f} bits/B", entropy_y)
                                        : fmt::format("{:.0f} bytes", t.entropy_bytes),
-               RIGHT + 24, note_y + 18, model_x, RIGHT + 24, note_y + 36, speed(t.copy));
+               RIGHT + 24, note_y + 18, model_x, RIGHT + 24, note_y + 36, speed(t.copy), RIGHT + 24, note_y + 62,
+               RIGHT + 24, note_y + 76);
     fmt::print(out, R"svg(<text x="{}" y="{}" fill="#666" font-size="11">{}</text>
 </svg>
 )svg",
-               LEFT, HEIGHT - 14, escaped(results.machine.cpu + "; " + results.machine.compiler));
+               LEFT, HEIGHT - 14, escaped(results.machine.cpu + "; " + results.machine.compiler + "; " + results.machine.flags));
 }
