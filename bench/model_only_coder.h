@@ -1,47 +1,52 @@
 // model_only: a coder that does no coding, so that the model's loops can be
 // timed on their own and the coders' share of the time seen by difference.
 //
-// It counts the intervals it is given and keeps each interval's start as two
-// bytes (every count the model hands over is below 2^16: totals are at most
+// It counts the intervals it is given and keeps each interval's start in a
+// trace (every count the model hands over is below 2^16: totals are at most
 // 2048). The decoder hands those starts back as its counts, so decode_file
 // walks exactly the path it walks for a real coder on the same input, and the
-// round trip can be checked like any other. Its output is a trace, not a
-// compressed size: the bench leaves its size columns empty.
+// round trip can be checked like any other. The trace is 16-bit words in a
+// buffer of its own: unlike put_byte's byte stores, those stores cannot alias
+// the model's 32-bit counts, so they do not slow the loop down. Nothing goes
+// to out_stream; the container is the header alone.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "CODER/all_coders.h"
 #include "IOLIB/io_ramd.h"
 #include "MODEL/coder_interface.h"
 
 struct model_only {
-    static constexpr uint32_t BYTES_PER_INTERVAL = 2;
     static constexpr uint32_t max_overread = 0;
 
-    uint64_t intervals = 0;  // both directions: intervals seen since init
+    uint16_t* trace = nullptr;  // room for two starts per input byte
+    uint16_t* cursor = nullptr;
+    uint64_t intervals = 0;     // both directions: intervals since init
 
-    void coder_init_encoder() { intervals = 0; }
+    void coder_init_encoder() {
+        cursor = trace;
+        intervals = 0;
+    }
 
     void coder_encode(uint32_t cum_freq, uint32_t, uint32_t) {
         ++intervals;
-        put_byte(static_cast<uint8_t>(cum_freq));
-        put_byte(static_cast<uint8_t>(cum_freq >> 8));
+        *cursor++ = static_cast<uint16_t>(cum_freq);
     }
 
     void coder_flush() {}
 
-    void coder_init_decoder() { intervals = 0; }
-
-    uint32_t coder_get_freq(uint32_t) {
-        uint32_t lo = get_byte();
-        return lo | uint32_t{get_byte()} << 8;
+    void coder_init_decoder() {
+        cursor = trace;
+        intervals = 0;
     }
+
+    uint32_t coder_get_freq(uint32_t) { return *cursor++; }
 
     void coder_decode_update(uint32_t, uint32_t, uint32_t) { ++intervals; }
 
-    // One input byte is at most two intervals.
-    uint32_t output_reserve() const { return 2 * BYTES_PER_INTERVAL; }
+    uint32_t output_reserve() const { return 0; }
 };
 
 static_assert(order0_coder<model_only>);
@@ -49,4 +54,12 @@ static_assert(order0_coder<model_only>);
 template <>
 constexpr const char* coder_name<model_only>() {
     return "model";
+}
+
+// Gives the record of C (model_only or a coder built on it) a trace with room
+// for the intervals of `length` input bytes: at most two per byte.
+template <class C>
+void model_only_attach_trace(uint32_t length, std::vector<uint16_t>& storage) {
+    storage.assign(2 * size_t{length} + 1, 0);
+    coder_record<C>.trace = storage.data();
 }

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "CODER/all_coders.h"
+#include "bench/bench_coders.h"
 #include "bench/measure.h"
 #include "bench/model_only_coder.h"
 #include "bench/synthetic.h"
@@ -83,7 +84,7 @@ TEST(MeasureModelAlone, ReplaysTheModelPath) {
         SCOPED_TRACE(input.size());
         load_input(input);
         input_session session("sample");
-        coder_measurement m = measure_coder<model_only>(session, quick_plan());
+        coder_measurement m = measure_model_alone(session, quick_plan());
         // One interval per byte, and one more for each escape: at least one
         // per byte value, exactly one before the first rescale (the counts
         // pass 2048 only after some 250 bytes), when no value has fallen
@@ -97,12 +98,14 @@ TEST(MeasureModelAlone, ReplaysTheModelPath) {
             EXPECT_GE(m.intervals, input.size() + distinct.size());
             EXPECT_LE(m.intervals, 2 * input.size());
         }
-        EXPECT_EQ(m.container_bytes, 4 + 2 * m.intervals);
+        EXPECT_EQ(m.container_bytes, 4u);
     }
 }
 
 TEST(MeasureVerification, MismatchIsAnError) {
     load_input(to_bytes("a round trip that comes back different"));
+    std::vector<uint16_t> trace;
+    model_only_attach_trace<lossy_coder>(in_stream.len, trace);
     input_session session("broken");
     try {
         measure_coder<lossy_coder>(session, quick_plan());
@@ -115,6 +118,8 @@ TEST(MeasureVerification, MismatchIsAnError) {
 
 TEST(MeasureVerification, NoVerifySkipsTheComparison) {
     load_input(to_bytes("a round trip that comes back different"));
+    std::vector<uint16_t> trace;
+    model_only_attach_trace<lossy_coder>(in_stream.len, trace);
     input_session session("broken");
     run_plan plan = quick_plan();
     plan.verify = false;
