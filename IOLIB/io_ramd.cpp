@@ -36,7 +36,7 @@ void out_stream_allocate(uint32_t capacity) {
     out_stream.capacity = capacity;
 }
 
-void out_stream_reserve(uint32_t room) {
+void out_stream_grow(uint32_t room) {
     uint64_t needed = uint64_t{out_stream.len} + room;
     if (needed <= out_stream.capacity) return;
     uint64_t grown = uint64_t{out_stream.capacity} * 2;

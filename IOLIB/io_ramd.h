@@ -47,5 +47,9 @@ uint8_t* in_stream_allocate(uint32_t len);
 void out_stream_allocate(uint32_t capacity);
 // out_stream_reserve: grows the buffer so that at least `room` bytes fit after
 // out_stream.len. The capacity the driver chose stays the logical capacity
-// for the decoder; only the encoder calls this.
-void out_stream_reserve(uint32_t room);
+// for the decoder; only the encoder calls this. The test is inline, since the
+// encode loop makes it for every input byte; the growth is not.
+void out_stream_grow(uint32_t room);
+inline void out_stream_reserve(uint32_t room) {
+    if (uint64_t{out_stream.len} + room > out_stream.capacity) [[unlikely]] out_stream_grow(room);
+}

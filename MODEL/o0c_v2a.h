@@ -1,55 +1,46 @@
 // o0c_v2a: the adaptive order-0 byte model and its two loops over a run.
 //
-// The table holds 257 entries (symbol, freq), searched linearly from the
-// front. Entries 0 .. seen_count-1 are the bytes seen so far (freq >= 1); the
-// rest have freq 0, and symbol 256, which is never coded, keeps freq 0 so
-// that an entry with freq 0 always stops the sort and the rescale.
-//
 // Counts: a seen byte gains 8; a new byte enters with 4 and adds 4 to the
 // escape. total_freq = esc_freq + all freqs, and it is kept <= 2048 whenever
 // it is handed to the coder (rescale when it has passed 2048 at the start of
 // a byte). The sort is a stable insertion sort, descending: equal counts keep
 // their order, so a new entry goes behind every older entry of freq >= 4.
+// The table and its indexes are in model_table.h, the scans in model_scan.h.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "IOLIB/io_ramd.h"
 #include "MODEL/coder_interface.h"
 #include "MODEL/corrupt_input.h"
+#include "MODEL/model_scan.h"
+#include "MODEL/model_table.h"
 
-struct model_entry {
-    uint32_t symbol;
-    uint32_t freq;
-};
-
-constexpr uint32_t MODEL_SYMBOLS = 257;      // 256 byte values and the stopper
-constexpr uint32_t MODEL_MAX_TOTAL = 0x800;  // 2048: largest total coded
-constexpr uint32_t MODEL_SEEN_STEP = 8;      // increment of a seen byte
-constexpr uint32_t MODEL_NEW_FREQ = 4;       // count of a new byte
-
-struct order0_model {
-    uint32_t total_freq = 1;
-    uint32_t esc_freq = 1;
-    uint32_t seen_count = 0;
-    model_entry entries[MODEL_SYMBOLS];
-
-    order0_model() {
-        for (uint32_t i = 0; i < MODEL_SYMBOLS; ++i) entries[i] = {i, 0};
+// Moves entry i forward past the entries before it whose freq is smaller.
+inline void model_sort_entry(order0_model& m, uint32_t i) {
+    model_entry key = m.entries[i];
+    uint32_t p = i;
+    while (p > 0 && m.entries[p - 1].freq < key.freq) {
+        model_place(m, p, m.entries[p - 1]);
+        --p;
     }
-};
+    if (p != i) model_place(m, p, key);
+}
 
 // Stable insertion sort, descending by freq, up to the first entry of freq 0.
+//
+// The insertion sort moves an entry only past entries of a smaller freq in
+// front of it. An entry that has not grown since the last sort has none: the
+// entries in front of it were at least as large then and can only have grown.
+// So it is enough to insert the grown entries, in table order, exactly as the
+// full sort would; the others stay put and the result is the same.
 inline void model_sort(order0_model& m) {
-    model_entry* e = m.entries;
-    for (uint32_t i = 1; e[i].freq != 0; ++i) {
-        model_entry key = e[i];
-        uint32_t p = i;
-        while (p > 0 && e[p - 1].freq < key.freq) {
-            e[p] = e[p - 1];
-            --p;
+    for (uint32_t w = 0; w < MODEL_GROWN_WORDS; ++w) {
+        for (uint64_t bits = m.grown[w]; bits != 0; bits &= bits - 1) {
+            model_sort_entry(m, w * 64 + static_cast<uint32_t>(std::countr_zero(bits)));
         }
-        e[p] = key;
+        m.grown[w] = 0;
     }
 }
 
@@ -78,10 +69,17 @@ inline void model_add_symbol(order0_model& m, uint32_t j) {
     m.esc_freq += MODEL_NEW_FREQ;
     m.total_freq += MODEL_SEEN_STEP;
     model_entry moved = m.entries[j];
-    m.entries[j] = m.entries[m.seen_count];
-    m.entries[m.seen_count] = moved;
+    model_place(m, j, m.entries[m.seen_count]);
+    model_place(m, m.seen_count, moved);
+    model_mark_grown(m, m.seen_count);
     m.seen_count += 1;
     model_sort(m);
+}
+
+inline void model_count_seen(order0_model& m, uint32_t j) {
+    m.entries[j].freq += MODEL_SEEN_STEP;
+    m.total_freq += MODEL_SEEN_STEP;
+    model_mark_grown(m, j);
 }
 
 // Codes one byte: one interval for a seen byte, two for a new one (the escape,
@@ -89,16 +87,14 @@ inline void model_add_symbol(order0_model& m, uint32_t j) {
 template <order0_coder Coder>
 inline void model_encode_byte(order0_model& m, Coder& coder, uint32_t b) {
     if (m.total_freq > MODEL_MAX_TOTAL) model_rescale(m);
-    uint32_t cum = 0;
-    uint32_t j = 0;
-    while (m.entries[j].symbol != b) cum += m.entries[j++].freq;
+    uint32_t j = model_position_of(m, b);
     uint32_t freq = m.entries[j].freq;
     if (freq != 0) {
-        coder.coder_encode(cum, freq, m.total_freq);
-        m.entries[j].freq = freq + MODEL_SEEN_STEP;
-        m.total_freq += MODEL_SEEN_STEP;
+        coder.coder_encode(model_cum_before(m, j), freq, m.total_freq);
+        model_count_seen(m, j);
     } else {
-        coder.coder_encode(cum, m.esc_freq, m.total_freq);
+        // Every seen entry lies in front of j: the escape starts at their sum.
+        coder.coder_encode(m.total_freq - m.esc_freq, m.esc_freq, m.total_freq);
         coder.coder_encode(j - m.seen_count, 1, MODEL_SYMBOLS - m.seen_count);
         model_add_symbol(m, j);
     }
@@ -111,14 +107,11 @@ inline uint32_t model_decode_byte(order0_model& m, Coder& coder) {
     if (m.total_freq > MODEL_MAX_TOTAL) model_rescale(m);
     uint32_t v = coder.coder_get_freq(m.total_freq);
     if (v < m.total_freq - m.esc_freq) {
-        uint32_t j = 0;
-        uint32_t hi = m.entries[0].freq;
-        while (hi <= v) hi += m.entries[++j].freq;
-        uint32_t freq = m.entries[j].freq;
-        coder.coder_decode_update(hi - freq, freq, m.total_freq);
-        m.entries[j].freq = freq + MODEL_SEEN_STEP;
-        m.total_freq += MODEL_SEEN_STEP;
-        return m.entries[j].symbol;
+        model_hit hit = model_find_count(m, v);
+        uint32_t freq = m.entries[hit.j].freq;
+        coder.coder_decode_update(hit.hi - freq, freq, m.total_freq);
+        model_count_seen(m, hit.j);
+        return m.entries[hit.j].symbol;
     }
     coder.coder_decode_update(m.total_freq - m.esc_freq, m.esc_freq, m.total_freq);
     uint32_t n = MODEL_SYMBOLS - m.seen_count;
