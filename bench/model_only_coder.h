@@ -7,8 +7,8 @@
 // walks exactly the path it walks for a real coder on the same input, and the
 // round trip can be checked like any other. The trace is 16-bit words in a
 // buffer of its own: unlike put_byte's byte stores, those stores cannot alias
-// the model's 32-bit counts, so they do not slow the loop down. Nothing goes
-// to out_stream; the container is the header alone.
+// the model's 32-bit counts, so the compiler need not reload the table after
+// each. Nothing goes to out_stream; the container is the header alone.
 #pragma once
 
 #include <cstdint>
