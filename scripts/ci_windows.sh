@@ -11,7 +11,7 @@ started=$(date +%s)
 scripts/install_deps.sh windows
 scripts/build_windows.sh
 cmake -S . -B build-win-native -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DTALVORN_WERROR=ON -DTALVORN_TESTS=OFF -DTALVORN_PERF=OFF >/dev/null
+  -DTALVORN_WERROR=ON -DTALVORN_TESTS=OFF -DTALVORN_PERF=OFF -DTALVORN_BENCH=OFF >/dev/null
 cmake --build build-win-native
 
 # One fresh wine prefix per run, with a server kept alive for all the tests so
@@ -42,7 +42,8 @@ failed=""
 for job in $jobs; do
   name=${job%%:*}
   if wait "${job#*:}"; then
-    echo "windows: $name passed ($(grep -c ' \.\.\. ' "$scratch/$name.log" || true) tests)"
+    echo "windows: $name: $(tail -n 1 "$scratch/$name.log")"
+    grep ' \.\.\. skipped' "$scratch/$name.log" || true
   else
     cat "$scratch/$name.log"
     failed="$failed $name"
