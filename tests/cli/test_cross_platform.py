@@ -1,8 +1,9 @@
 """What must hold whichever platform the deliverables under test
 (TALVORN_BIN_DIR, possibly started by a runner such as wine) were built for:
 the same containers, decoded files and console output as the same
-deliverables built for this machine, a timing report in seconds, and a clear
-refusal of a buffer that a 32-bit address space cannot hold.
+deliverables built for this machine, a timing report in seconds, a clear
+refusal of a buffer that a 32-bit address space cannot hold, and Windows'
+null device refused as a source.
 
 TALVORN_NATIVE_BIN_DIR names the folder of the programs built for this
 machine, run directly; without it these tests are skipped.
@@ -14,7 +15,7 @@ import subprocess
 import time
 import unittest
 
-from cli_harness import CODERS, FAILED, ScratchTest, program_path
+from cli_harness import CODERS, FAILED, WINE_RUNNER, ScratchTest, program_path, usage_block
 from test_cli import sample_files
 
 NATIVE_BIN_DIR = os.environ.get("TALVORN_NATIVE_BIN_DIR")
@@ -135,6 +136,20 @@ class AddressSpace(ScratchTest):
                 self.assertEqual(self.split_banner(coder, r.out),
                                  "Decoding...Not enough memory for the buffers\n")
                 self.assertEqual(self.read("out"), b"")
+
+
+@unittest.skipUnless(WINE_RUNNER, "the device NUL exists for Windows programs only")
+class WindowsDevice(ScratchTest):
+    def test_null_device_is_not_a_source(self):
+        # NUL opens for reading like an empty file but is a device, as
+        # /dev/null is on Linux; neither is a file to code.
+        for coder in CODERS:
+            with self.subTest(coder=coder):
+                r = self.run_coder(coder, "NUL", "t.ari", argv0="prog")
+                self.assertEqual(r.status, FAILED)
+                self.assertEqual(self.split_banner(coder, r.out),
+                                 "Cannot open source file\n" + usage_block(self.argv0_shown("prog")))
+                self.assertFalse(os.path.exists(self.path("t.ari")))
 
 
 if __name__ == "__main__":
