@@ -21,7 +21,8 @@
 
 uint64_t platform_clock_ms() {
 #if defined(_WIN32)
-    // CLOCKS_PER_SEC is 1000 there and clock() measures wall time.
+    // clock() measures wall time there, in milliseconds.
+    static_assert(CLOCKS_PER_SEC == 1000, "the clock must count milliseconds");
     return static_cast<uint64_t>(std::clock());
 #else
     timespec ts{};
