@@ -75,20 +75,20 @@ void draw_marker(std::ostream& out, marker m, double x, double y, const char* co
     const double r = 6;
     switch (m) {
         case marker::circle:
-            fmt::print(out, R"svg(<circle cx="{:.1f}" cy="{:.1f}" r="{}" fill="{}"/>)svg", x, y, r, colour);
+            fmt::print(out, R"svg(<circle cx="{:.1f}" cy="{:.1f}" r="{}" fill="{}" stroke="white"/>)svg", x, y, r, colour);
             break;
         case marker::square:
-            fmt::print(out, R"svg(<rect x="{:.1f}" y="{:.1f}" width="{}" height="{}" fill="{}"/>)svg", x - r, y - r,
+            fmt::print(out, R"svg(<rect x="{:.1f}" y="{:.1f}" width="{}" height="{}" fill="{}" stroke="white"/>)svg", x - r, y - r,
                        2 * r, 2 * r, colour);
             break;
         case marker::diamond:
-            fmt::print(out, R"svg(<polygon points="{:.1f},{:.1f} {:.1f},{:.1f} {:.1f},{:.1f} {:.1f},{:.1f}" fill="{}"/>)svg",
+            fmt::print(out, R"svg(<polygon points="{:.1f},{:.1f} {:.1f},{:.1f} {:.1f},{:.1f} {:.1f},{:.1f}" fill="{}" stroke="white"/>)svg",
                        x, y - 1.3 * r, x + 1.3 * r, y, x, y + 1.3 * r, x - 1.3 * r, y, colour);
             break;
         case marker::triangle_up:
         case marker::triangle_down: {
             const double d = m == marker::triangle_up ? 1 : -1;
-            fmt::print(out, R"svg(<polygon points="{:.1f},{:.1f} {:.1f},{:.1f} {:.1f},{:.1f}" fill="{}"/>)svg", x,
+            fmt::print(out, R"svg(<polygon points="{:.1f},{:.1f} {:.1f},{:.1f} {:.1f},{:.1f}" fill="{}" stroke="white"/>)svg", x,
                        y - d * 1.3 * r, x + 1.2 * r, y + d * r, x - 1.2 * r, y + d * r, colour);
             break;
         }
@@ -178,12 +178,12 @@ void write_plot(std::ostream& out, const bench_results& results, plot_axis y_axi
     // Reference lines: the size no order-0 coder can beat on average, and the
     // speed of the model's loops with no coding at all.
     fmt::print(out, R"svg(<g class="reference" data-reference="entropy"><line x1="{0}" y1="{1:.1f}" x2="{2}" y2="{1:.1f}" stroke="#555" stroke-dasharray="6 4"/>)svg"
-                    R"svg(<text x="{3}" y="{4:.1f}" fill="#555">order-0 entropy</text></g>
+                    R"svg(<text x="{3}" y="{4:.1f}" fill="#555" stroke="white" stroke-width="4" paint-order="stroke">order-0 entropy</text></g>
 )svg",
                LEFT, py(entropy_y), RIGHT, LEFT + 6, py(entropy_y) - 6);
     if (model_x > 0) {
         fmt::print(out, R"svg(<g class="reference" data-reference="model"><line x1="{0:.1f}" y1="{1}" x2="{0:.1f}" y2="{2}" stroke="#555" stroke-dasharray="2 3"/>)svg"
-                        R"svg(<text transform="translate({3:.1f},{4}) rotate(-90)" text-anchor="end" fill="#555">model alone, no coding</text></g>
+                        R"svg(<text transform="translate({3:.1f},{4}) rotate(-90)" text-anchor="end" fill="#555" stroke="white" stroke-width="4" paint-order="stroke">model alone, no coding</text></g>
 )svg",
                    px(model_x), TOP, BOTTOM, px(model_x) - 6, TOP + 6);
     }
