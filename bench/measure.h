@@ -45,8 +45,6 @@ public:
     input_session& operator=(const input_session&) = delete;
 
     uint32_t length() const { return length_; }
-    const uint8_t* source() const { return source_; }
-    const std::string& name() const { return name_; }
 
     // in_stream: the input; out_stream: the encode buffer, the header written.
     void begin_encode();

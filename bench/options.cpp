@@ -59,21 +59,26 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
                  "talvorn_bench");
     app.set_version_flag("--version", "talvorn_bench " TALVORN_VERSION);
     app.footer("Exit status: 0 done; 1 a round trip failed or an error stopped the run; 2 a bad command\n"
-               "line; 3 done, but some inputs were skipped (each reported on standard error).");
+               "line; 3 done, but some inputs were skipped (each reported on standard error).\n");
 
     std::string coder_list = "all";
-    app.add_option("paths", o.paths, "Files, and directories to walk (default: the built-in inputs)");
+    app.add_option("paths", o.paths, "Files, and directories to walk (default: the built-in inputs)")
+        ->type_name("PATH");
     app.add_option("-c,--coders", coder_list, "Coders to measure, separated by commas: all, " + joined(coder_names()))
+        ->type_name("LIST")
         ->capture_default_str();
     auto* iterations = app.add_option("-i,--iterations", o.plan.iterations, "Timed runs per measurement")
                            ->check(CLI::Range(1u, 1000000u))
+                           ->type_name("N")
                            ->capture_default_str();
     app.add_option("-w,--warmup", o.plan.warmup, "Untimed runs before them")
         ->check(CLI::Range(0u, 1000000u))
+        ->type_name("N")
         ->capture_default_str();
     app.add_option("--min-time", o.plan.min_seconds,
                    "Instead of a fixed count: timed runs until encode and decode each took SECONDS")
         ->check(CLI::Range(0.001, 3600.0))
+        ->type_name("SECONDS")
         ->excludes(iterations);
     app.add_flag("--no-verify", [&o](int64_t) { o.plan.verify = false; },
                  "Do not compare decoded runs with the input");
@@ -81,19 +86,26 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
                                                        {"markdown", output_format::markdown},
                                                        {"csv", output_format::csv},
                                                        {"json", output_format::json}};
-    app.add_option("-f,--format", o.format, "Output format: table, markdown, csv, json")
-        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
-        ->default_str("table");
-    app.add_option("-o,--output", o.output_path, "Write the results to FILE instead of standard output");
-    app.add_option("--plot", o.plot_path, "Draw an SVG chart of the total per coder into FILE");
+    std::string format_name = "table";
+    app.add_option("-f,--format", format_name, "Output format: table, markdown, csv, json")
+        ->check(CLI::IsMember(formats))
+        ->type_name("FORMAT")
+        ->capture_default_str();
+    app.add_option("-o,--output", o.output_path, "Write the results to FILE instead of standard output")
+        ->type_name("FILE");
+    app.add_option("--plot", o.plot_path, "Draw an SVG chart of the total per coder into FILE")->type_name("FILE");
     const std::map<std::string, plot_axis> axes{{"bpb", plot_axis::bits_per_byte}, {"size", plot_axis::size}};
-    app.add_option("--plot-y", o.plot_y, "What the chart's vertical axis shows: bpb (bits per byte) or size")
-        ->transform(CLI::CheckedTransformer(axes, CLI::ignore_case))
-        ->default_str("bpb");
+    std::string axis_name = "bpb";
+    app.add_option("--plot-y", axis_name, "What the chart's vertical axis shows: bpb (bits per byte) or size")
+        ->check(CLI::IsMember(axes))
+        ->type_name("AXIS")
+        ->capture_default_str();
 
     try {
         app.parse(argc, argv);
         o.coders = coder_indices(coder_list);
+        o.format = formats.at(format_name);
+        o.plot_y = axes.at(axis_name);
     } catch (const CLI::ParseError& e) {
         int code = app.exit(e);
         return {false, code == 0 ? 0 : EXIT_USAGE};
