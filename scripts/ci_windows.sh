@@ -42,7 +42,7 @@ failed=""
 for job in $jobs; do
   name=${job%%:*}
   if wait "${job#*:}"; then
-    echo "windows: $name: $(tail -n 1 "$scratch/$name.log")"
+    echo "windows: $name: $(grep '^Ran ' "$scratch/$name.log"), $(tail -n 1 "$scratch/$name.log")"
     grep ' \.\.\. skipped' "$scratch/$name.log" || true
   else
     cat "$scratch/$name.log"
