@@ -3,7 +3,8 @@
 # sanitizers) in build-fuzz and runs each for a fixed time, starting from the
 # committed seed corpus; new inputs go to build-fuzz/fuzz-corpus, never into
 # the repository. Fails on the first finding and keeps its input in
-# build-fuzz/fuzz-artifacts.
+# build-fuzz/fuzz-artifacts. The targets run at the same time, so the wall
+# time is about SECONDS.
 #
 # Usage: scripts/fuzz.sh [SECONDS_PER_TARGET]   (default 150)
 # Reproduce a finding: build-fuzz/fuzz/talvorn_fuzz_<target> FILE
@@ -20,19 +21,31 @@ export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 artifacts=build-fuzz/fuzz-artifacts
 mkdir -p "$artifacts"
+# The targets run side by side, one process each.
+pids=""
 for target in decode round_trip; do
   work="build-fuzz/fuzz-corpus/$target"
-  log="build-fuzz/fuzz-$target.log"
   mkdir -p "$work"
   echo "fuzz: $target for ${seconds}s"
   # -timeout: one input running longer than this is a hang, also a finding.
-  if ! "build-fuzz/fuzz/talvorn_fuzz_$target" -max_total_time="$seconds" -timeout=10 \
-      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
-      "$work" fuzz/corpus > "$log" 2>&1; then
-    tail -n 60 "$log"
-    echo "fuzz: $target found a fault; the input is in $artifacts" >&2
-    exit 1
-  fi
-  grep -E '^(Done|stat::number_of_executed_units)' "$log" || true
+  "build-fuzz/fuzz/talvorn_fuzz_$target" -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/$target-" \
+    "$work" fuzz/corpus > "build-fuzz/fuzz-$target.log" 2>&1 &
+  pids="$pids $target:$!"
 done
+failed=""
+for job in $pids; do
+  target=${job%%:*}
+  log="build-fuzz/fuzz-$target.log"
+  if wait "${job#*:}"; then
+    echo "fuzz: $target: $(grep -E '^Done' "$log")"
+  else
+    tail -n 60 "$log"
+    failed="$failed $target"
+  fi
+done
+if [ -n "$failed" ]; then
+  echo "fuzz: findings in:$failed; the inputs are in $artifacts" >&2
+  exit 1
+fi
 echo "fuzz: no findings"
