@@ -18,9 +18,11 @@
 //   their values never change the result.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "IOLIB/io_ramd.h"
+#include "CODER/total_divisor.h"
 #include "MODEL/coder_interface.h"
 
 struct pindor {
@@ -39,37 +41,65 @@ struct pindor {
     uint8_t bit_mask = 1;       // encoder: one-hot position of the next output bit
     uint8_t bits_left = 0;      // decoder: bits still in bit_buffer
 
+    static constexpr uint32_t BELOW_HALF = HALF - 1;  // bits 29..0
+
     void narrow(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
         uint64_t range = uint64_t{high} - low + 1;
-        high = low + static_cast<uint32_t>(range * (cum_freq + freq) / tot_freq) - 1;
-        low = low + static_cast<uint32_t>(range * cum_freq / tot_freq);
+        const total_divisor by_total(tot_freq);
+        high = low + static_cast<uint32_t>(by_total.quotient(range * (cum_freq + freq))) - 1;
+        low = low + static_cast<uint32_t>(by_total.quotient(range * cum_freq));
     }
 
-    void put_bit(uint32_t bit) {
-        if (bit != 0) bit_buffer = static_cast<uint8_t>(bit_buffer + bit_mask);
-        bit_mask = static_cast<uint8_t>(bit_mask << 1);
-        if (bit_mask == 0) {
-            put_byte(bit_buffer);
-            bit_buffer = 0;
-            bit_mask = 1;
+    // The n low bits of x in reverse order (n <= 32): bits go out least
+    // significant first, while the interval settles them most significant
+    // first.
+    static uint32_t reversed(uint32_t x, uint32_t n) {
+        x = ((x >> 1) & 0x55555555u) | ((x & 0x55555555u) << 1);
+        x = ((x >> 2) & 0x33333333u) | ((x & 0x33333333u) << 2);
+        x = ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
+        x = (x >> 24) | ((x >> 8) & 0x0000FF00u) | ((x << 8) & 0x00FF0000u) | (x << 24);
+        return n == 0 ? 0 : x >> (32 - n);
+    }
+
+    // Appends bits (n <= 32 of them, nothing above), least significant
+    // first, to the byte being filled; full bytes go out.
+    void put_bits(uint32_t bits, uint32_t n) {
+        uint32_t filled = static_cast<uint32_t>(std::countr_zero(bit_mask));
+        uint64_t acc = bit_buffer | (uint64_t{bits} << filled);
+        for (filled += n; filled >= 8; filled -= 8) {
+            put_byte(static_cast<uint8_t>(acc));
+            acc >>= 8;
         }
+        bit_buffer = static_cast<uint8_t>(acc);
+        bit_mask = static_cast<uint8_t>(1u << filled);
     }
 
-    void emit_bit(uint32_t bit) {
-        put_bit(bit);
-        for (; pending_bits != 0; --pending_bits) put_bit(1 - bit);
+    // The owed bits, all the opposite of `bit`.
+    void put_pending(uint32_t bit) {
+        uint32_t run = bit != 0 ? 0u : 0xFFFFFFFFu;
+        for (; pending_bits >= 32; pending_bits -= 32) put_bits(run, 32);
+        put_bits(run & ((1u << pending_bits) - 1), pending_bits);
+        pending_bits = 0;
     }
 
-    uint32_t get_bit() {
-        if (bits_left == 0) {
-            bit_buffer = get_byte();
-            bits_left = 8;
-        }
-        uint32_t bit = bit_buffer & 1u;
-        bit_buffer = static_cast<uint8_t>(bit_buffer >> 1);
-        --bits_left;
-        return bit;
+    // The next n input bits (n <= 31), the first one most significant; reads
+    // a byte only when a bit of it is needed.
+    uint32_t take_bits(uint32_t n) {
+        uint64_t acc = bit_buffer;
+        uint32_t avail = bits_left;
+        for (; avail < n; avail += 8) acc |= uint64_t{get_byte()} << avail;
+        bit_buffer = static_cast<uint8_t>(acc >> n);
+        bits_left = static_cast<uint8_t>(avail - n);
+        return reversed(static_cast<uint32_t>(acc), n);
     }
+
+    // Bits 30 .. 31-n, where low and high agree: settled, whatever follows.
+    uint32_t settled_bits() const { return static_cast<uint32_t>(std::countl_zero(((low ^ high) << 1) | 1u)); }
+
+    // After the settled bits: the steps of a pending bit, one for each bit
+    // from 29 down for which low has 1 and high 0 (low in the second
+    // quarter, high in the third).
+    uint32_t straddle_steps() const { return static_cast<uint32_t>(std::countl_one((low & ~high) << 2)); }
 
     void coder_init_encoder() {
         low = 0;
@@ -79,39 +109,44 @@ struct pindor {
         bit_mask = 1;
     }
 
+    // The doubling steps all at once: first the n settled bits (the first
+    // one followed by the owed bits), then k pending steps, each of which
+    // drops bit 29.
     void coder_encode(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
         narrow(cum_freq, freq, tot_freq);
-        for (;;) {
-            if (high < HALF) {
-                emit_bit(0);
-            } else if (low >= HALF) {
-                emit_bit(1);
-                low -= HALF;
-                high -= HALF;
-            } else if (low >= QUARTER && high < THREE_QUARTERS) {
-                ++pending_bits;
-                low -= QUARTER;
-                high -= QUARTER;
+        uint32_t n = settled_bits();
+        if (n != 0) {
+            uint32_t out = reversed(low >> (CODE_BITS - n), n);
+            if (pending_bits != 0) {
+                put_bits(out & 1u, 1);
+                put_pending(out & 1u);
+                put_bits(out >> 1, n - 1);
             } else {
-                return;
+                put_bits(out, n);
             }
-            low = 2 * low;
-            high = 2 * high + 1;
+            low = (low << n) & TOP;
+            high = ((high << n) & TOP) | ((1u << n) - 1);
         }
+        uint32_t k = straddle_steps();
+        pending_bits += k;
+        low = (low << k) & BELOW_HALF;
+        high = ((high << k) & BELOW_HALF) | HALF | ((1u << k) - 1);
     }
 
     void coder_flush() {
+        uint32_t bit = low < QUARTER ? 0 : 1;
         ++pending_bits;
-        emit_bit(low < QUARTER ? 0 : 1);
+        put_bits(bit, 1);
+        put_pending(bit);
         put_byte(bit_buffer);
     }
 
     void coder_init_decoder() {
         low = 0;
         high = TOP;
+        bit_buffer = 0;
         bits_left = 0;
-        code = 0;
-        for (uint32_t i = 0; i < CODE_BITS; ++i) code = 2 * code + get_bit();
+        code = take_bits(CODE_BITS);
     }
 
     uint32_t coder_get_freq(uint32_t tot_freq) const {
@@ -119,26 +154,18 @@ struct pindor {
         return static_cast<uint32_t>((uint64_t{code - low + 1} * tot_freq - 1) / range);
     }
 
+    // The encoder's steps at once: code shares the n settled bits with low
+    // and high, and loses bit 29 with every pending step, as they do.
     void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
         narrow(cum_freq, freq, tot_freq);
-        for (;;) {
-            if (high < HALF) {
-                // the settled bit is 0: nothing to take away
-            } else if (low >= HALF) {
-                code -= HALF;
-                low -= HALF;
-                high -= HALF;
-            } else if (low >= QUARTER && high < THREE_QUARTERS) {
-                code -= QUARTER;
-                low -= QUARTER;
-                high -= QUARTER;
-            } else {
-                return;
-            }
-            low = 2 * low;
-            high = 2 * high + 1;
-            code = 2 * code + get_bit();
-        }
+        uint32_t n = settled_bits();
+        code = ((code << n) & TOP) | take_bits(n);
+        low = (low << n) & TOP;
+        high = ((high << n) & TOP) | ((1u << n) - 1);
+        uint32_t k = straddle_steps();
+        code = (code & HALF) | ((code << k) & BELOW_HALF) | take_bits(k);
+        low = (low << k) & BELOW_HALF;
+        high = ((high << k) & BELOW_HALF) | HALF | ((1u << k) - 1);
     }
 
     // An interval of p = freq/tot_freq doubles the width at most

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "IOLIB/io_ramd.h"
+#include "CODER/total_divisor.h"
 #include "MODEL/coder_interface.h"
 
 struct vorkade {
@@ -36,8 +37,8 @@ struct vorkade {
     uint32_t pending_ff = 0;
     uint32_t code = 0;
 
-    static uint32_t share_bound(uint32_t count, uint32_t range, uint32_t tot_freq) {
-        return static_cast<uint32_t>(uint64_t{count} * range / tot_freq);
+    static uint32_t share_bound(uint32_t count, uint32_t range, const total_divisor& by_total) {
+        return static_cast<uint32_t>(by_total.quotient(uint64_t{count} * range));
     }
 
     void shift_low() {
@@ -65,8 +66,9 @@ struct vorkade {
     }
 
     void coder_encode(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
-        uint32_t q1 = share_bound(cum_freq, range, tot_freq);
-        uint32_t q2 = share_bound(cum_freq + freq, range, tot_freq);
+        const total_divisor by_total(tot_freq);
+        uint32_t q1 = share_bound(cum_freq, range, by_total);
+        uint32_t q2 = share_bound(cum_freq + freq, range, by_total);
         low += q1 + 1;
         if (low < q1 + 1) carry = 1;
         range = q2 - (q1 + 1);
@@ -95,8 +97,9 @@ struct vorkade {
     }
 
     void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
-        uint32_t q1 = share_bound(cum_freq, range, tot_freq);
-        uint32_t q2 = share_bound(cum_freq + freq, range, tot_freq);
+        const total_divisor by_total(tot_freq);
+        uint32_t q1 = share_bound(cum_freq, range, by_total);
+        uint32_t q2 = share_bound(cum_freq + freq, range, by_total);
         low += q1 + 1;
         range = q2 - (q1 + 1);
         while (range < RENORM_BELOW) {

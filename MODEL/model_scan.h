@@ -1,10 +1,9 @@
 // The two scans over the front of the table: the sum of the counts before an
 // entry (encoder) and the entry whose running sum passes a count (decoder).
-// With SSE2 (every x86-64, and 32-bit x86 built for it) they take four
+// With SSE2 (every x86-64, and 32-bit x86 built for it) the sum takes four
 // entries per step; elsewhere one.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "MODEL/model_table.h"
@@ -14,30 +13,20 @@
 #define TALVORN_MODEL_SSE2 1
 #endif
 
-// Both scans first cover a head of MODEL_SCAN_HEAD entries without a branch
-// on the data: where the wanted entry lies changes from byte to byte, and a
-// loop that stops there would mispredict its exit nearly every time. Frequent
-// bytes sit in the head (the table is sorted by count); the rest of the table
-// is scanned in blocks after it.
+// The encoder's sum first covers a head of MODEL_SCAN_HEAD entries without a
+// branch on the data: where the byte's entry lies changes from byte to byte,
+// and a loop that stops there would mispredict its exit nearly every time.
+// Frequent bytes sit in the head (the table is sorted by count); the rest is
+// summed in blocks after it.
+//
+// The decoder's search stays a plain loop: its exit is predicted often enough
+// that the coder's next steps start before the search has settled, and a
+// branch-free search would put its whole latency on the decoder's chain
+// (measured slower on text and on flat data).
 constexpr uint32_t MODEL_SCAN_HEAD = 16;
 
 #if defined(TALVORN_MODEL_SSE2)
 inline __m128i model_load_pair(const model_entry* e) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(e)); }
-
-// The counts of e[0..3] in one vector.
-inline __m128i model_load_counts(const model_entry* e) {
-    __m128 a = _mm_castsi128_ps(model_load_pair(e));
-    __m128 b = _mm_castsi128_ps(model_load_pair(e + 2));
-    return _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-}
-
-// Running sums inside one vector of four counts.
-inline __m128i model_running_sums(__m128i f) {
-    f = _mm_add_epi32(f, _mm_slli_si128(f, 4));
-    return _mm_add_epi32(f, _mm_slli_si128(f, 8));
-}
-
-inline __m128i model_last_lane(__m128i v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3)); }
 #endif
 
 // Sum of entries[0 .. j).freq; j <= 256.

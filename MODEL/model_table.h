@@ -7,10 +7,11 @@
 //
 // Beside it, two indexes that only make the steps faster and never change
 // their result:
-// - position[s]: the entry that holds byte s. Kept up to date wherever
-//   entries move (the swap of a new byte, the sort). The encoder checks it
-//   against the entry's symbol and rebuilds it when a table was set up by
-//   hand, so a stale index costs time, never a wrong interval.
+// - position[s]: the entry that holds byte s. The encoder keeps it up to date
+//   wherever entries move (the swap of a new byte, the sort); the decoder does
+//   not use it. The encoder checks it against the entry's symbol and rebuilds
+//   it when it does not match (a table set up by hand), so a stale index
+//   costs time, never a wrong interval.
 // - grown: one bit per entry whose freq has grown since the last sort. Every
 //   other seen entry is still where the last sort left it, so only these can
 //   be out of order (see model_sort).
@@ -34,27 +35,22 @@ struct order0_model {
     uint32_t esc_freq = 1;
     uint32_t seen_count = 0;
     model_entry entries[MODEL_SYMBOLS];
-    uint16_t position[256];
+    uint16_t position[MODEL_SYMBOLS];  // by symbol; that of 256 is never read
     uint64_t grown[MODEL_GROWN_WORDS] = {};
 
     order0_model() {
         for (uint32_t i = 0; i < MODEL_SYMBOLS; ++i) entries[i] = {i, 0};
-        for (uint32_t s = 0; s < 256; ++s) position[s] = static_cast<uint16_t>(s);
+        for (uint32_t s = 0; s < MODEL_SYMBOLS; ++s) position[s] = static_cast<uint16_t>(s);
     }
 };
 
 inline void model_mark_grown(order0_model& m, uint32_t j) { m.grown[j / 64] |= uint64_t{1} << (j % 64); }
-
-inline void model_place(order0_model& m, uint32_t j, model_entry e) {
-    m.entries[j] = e;
-    if (e.symbol < 256) m.position[e.symbol] = static_cast<uint16_t>(j);
-}
 
 // The entry of byte b, by the index; rebuilds the index when it does not
 // match the table.
 inline uint32_t model_position_of(order0_model& m, uint32_t b) {
     uint32_t j = m.position[b];
     if (m.entries[j].symbol == b) [[likely]] return j;
-    for (uint32_t i = 0; i < MODEL_SYMBOLS; ++i) model_place(m, i, m.entries[i]);
+    for (uint32_t i = 0; i < MODEL_SYMBOLS; ++i) m.position[m.entries[i].symbol] = static_cast<uint16_t>(i);
     return m.position[b];
 }

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "IOLIB/io_ramd.h"
 #include "MODEL/coder_interface.h"
@@ -17,15 +18,31 @@
 #include "MODEL/model_scan.h"
 #include "MODEL/model_table.h"
 
+// Whether a step keeps the position index up to date. Only the encoder looks
+// entries up by byte; the decoder's steps leave the index alone.
+enum class model_positions { kept, ignored };
+
+// Entries are written whole, in one 8-byte store: the encoder's sum reads
+// them with wide loads, which cannot take their data from narrower stores
+// still in flight.
+template <model_positions P>
+inline void model_put(order0_model& m, uint32_t j, model_entry e) {
+    uint64_t word = std::bit_cast<uint64_t>(e);
+    std::memcpy(&m.entries[j], &word, sizeof word);
+    if constexpr (P == model_positions::kept) m.position[e.symbol] = static_cast<uint16_t>(j);
+}
+
 // Moves entry i forward past the entries before it whose freq is smaller.
+template <model_positions P>
 inline void model_sort_entry(order0_model& m, uint32_t i) {
     model_entry key = m.entries[i];
     uint32_t p = i;
-    while (p > 0 && m.entries[p - 1].freq < key.freq) {
-        model_place(m, p, m.entries[p - 1]);
-        --p;
+    for (; p > 0; --p) {
+        model_entry before = m.entries[p - 1];
+        if (before.freq >= key.freq) break;
+        model_put<P>(m, p, before);
     }
-    if (p != i) model_place(m, p, key);
+    if (p != i) model_put<P>(m, p, key);
 }
 
 // Stable insertion sort, descending by freq, up to the first entry of freq 0.
@@ -35,10 +52,11 @@ inline void model_sort_entry(order0_model& m, uint32_t i) {
 // entries in front of it were at least as large then and can only have grown.
 // So it is enough to insert the grown entries, in table order, exactly as the
 // full sort would; the others stay put and the result is the same.
+template <model_positions P = model_positions::kept>
 inline void model_sort(order0_model& m) {
     for (uint32_t w = 0; w < MODEL_GROWN_WORDS; ++w) {
         for (uint64_t bits = m.grown[w]; bits != 0; bits &= bits - 1) {
-            model_sort_entry(m, w * 64 + static_cast<uint32_t>(std::countr_zero(bits)));
+            model_sort_entry<P>(m, w * 64 + static_cast<uint32_t>(std::countr_zero(bits)));
         }
         m.grown[w] = 0;
     }
@@ -46,8 +64,9 @@ inline void model_sort(order0_model& m) {
 
 // Halves every count; entries that fall to 0 become unseen again, each adding
 // 1 to the escape before the escape itself is halved (rounded up).
+template <model_positions P = model_positions::kept>
 inline void model_rescale(order0_model& m) {
-    model_sort(m);
+    model_sort<P>(m);
     m.total_freq = 0;
     for (uint32_t i = 0; m.entries[i].freq != 0; ++i) {
         uint32_t f = m.entries[i].freq / 2;
@@ -64,16 +83,17 @@ inline void model_rescale(order0_model& m) {
 }
 
 // Entry j (freq 0) becomes the newest seen entry.
+template <model_positions P = model_positions::kept>
 inline void model_add_symbol(order0_model& m, uint32_t j) {
     m.entries[j].freq = MODEL_NEW_FREQ;
     m.esc_freq += MODEL_NEW_FREQ;
     m.total_freq += MODEL_SEEN_STEP;
     model_entry moved = m.entries[j];
-    model_place(m, j, m.entries[m.seen_count]);
-    model_place(m, m.seen_count, moved);
+    model_put<P>(m, j, m.entries[m.seen_count]);
+    model_put<P>(m, m.seen_count, moved);
     model_mark_grown(m, m.seen_count);
     m.seen_count += 1;
-    model_sort(m);
+    model_sort<P>(m);
 }
 
 inline void model_count_seen(order0_model& m, uint32_t j) {
@@ -104,7 +124,7 @@ inline void model_encode_byte(order0_model& m, Coder& coder, uint32_t b) {
 // outside the unseen entries or selects the never-coded symbol 256.
 template <order0_coder Coder>
 inline uint32_t model_decode_byte(order0_model& m, Coder& coder) {
-    if (m.total_freq > MODEL_MAX_TOTAL) model_rescale(m);
+    if (m.total_freq > MODEL_MAX_TOTAL) model_rescale<model_positions::ignored>(m);
     uint32_t v = coder.coder_get_freq(m.total_freq);
     if (v < m.total_freq - m.esc_freq) {
         model_hit hit = model_find_count(m, v);
@@ -121,7 +141,7 @@ inline uint32_t model_decode_byte(order0_model& m, Coder& coder) {
     uint32_t symbol = m.entries[j].symbol;
     if (symbol == MODEL_SYMBOLS - 1) raise_corrupt_input();
     coder.coder_decode_update(k, 1, n);
-    model_add_symbol(m, j);
+    model_add_symbol<model_positions::ignored>(m, j);
     return symbol;
 }
 

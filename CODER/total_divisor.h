@@ -1,0 +1,61 @@
+// Division by a model total as a multiplication.
+//
+// pindor, clrf_m and vorkade divide 64-bit products of a range and a count by
+// tot_freq (1 .. 2048) for every interval, on the chain of dependent steps
+// from one interval to the next, and a 64-bit division is slow. The
+// reciprocal m = floor(2^63 / d) + 1 depends only on the total: it comes from
+// a table made at build time, and the quotient is one 64 x 64 -> 128-bit
+// product. (The 32-bit divisions of the other coders are fast enough that
+// this gained nothing there.)
+//
+// Exactness: m * d = 2^63 + e with 1 <= e <= d, so n * m / 2^63 =
+// n / d + n * e / (d * 2^63). With n = q * d + r, the floor is q as long as
+// n * e / 2^63 < d - r, which holds whenever n * e < 2^63. The numerators are
+// a range below 2^32 times a count of at most d, so n < 2^32 * d and
+// n * e < 2^32 * 2^11 * 2^11 = 2^54. Where the compiler has no 128-bit
+// product, the division is kept.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+constexpr uint32_t TOTAL_DIVISOR_MAX = 2048;
+
+#if defined(__SIZEOF_INT128__)
+// m for every total, worked out when the program is built.
+inline constexpr std::array<uint64_t, TOTAL_DIVISOR_MAX + 1> total_reciprocals = [] {
+    std::array<uint64_t, TOTAL_DIVISOR_MAX + 1> m{};
+    for (uint32_t d = 1; d <= TOTAL_DIVISOR_MAX; ++d) m[d] = (uint64_t{1} << 63) / d + 1;
+    return m;
+}();
+#endif
+
+class total_divisor {
+public:
+    // 1 <= d <= TOTAL_DIVISOR_MAX.
+    explicit total_divisor(uint32_t d)
+#if defined(__SIZEOF_INT128__)
+        : m_(total_reciprocals[d])
+#else
+        : d_(d)
+#endif
+    {
+    }
+
+    // n / d, rounded down; n < 2^32 * d.
+    uint64_t quotient(uint64_t n) const {
+#if defined(__SIZEOF_INT128__)
+        unsigned __int128 p = static_cast<unsigned __int128>(n) * m_;
+        return static_cast<uint64_t>(p >> 63);
+#else
+        return n / d_;
+#endif
+    }
+
+private:
+#if defined(__SIZEOF_INT128__)
+    uint64_t m_;
+#else
+    uint32_t d_;
+#endif
+};
