@@ -42,7 +42,7 @@ inline void model_sort_entry(order0_model& m, uint32_t i) {
         if (before.freq >= key.freq) break;
         model_put<P>(m, p, before);
     }
-    if (p != i) model_put<P>(m, p, key);
+    model_put<P>(m, p, key);  // also when it stays: a branch here would mispredict
 }
 
 // Stable insertion sort, descending by freq, up to the first entry of freq 0.
