@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, only those that
 # are missing. Extra package groups: pass "windows" for the cross build and
-# wine, "fuzz" for clang's fuzzer runtime.
+# wine, "fuzz" for clang's fuzzer runtime, "perf" for the Google Benchmark
+# program (perf/).
 set -eu
 
 need="cmake ninja-build g++ libgtest-dev python3 libcli11-dev libfmt-dev nlohmann-json3-dev"
@@ -9,6 +10,7 @@ for group in "$@"; do
   case "$group" in
     fuzz) need="$need clang libclang-rt-14-dev" ;;
     windows) need="$need g++-mingw-w64-i686-posix wine wine32" ;;
+    perf) need="$need libbenchmark-dev" ;;
     *) echo "install_deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done
