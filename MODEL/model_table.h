@@ -9,9 +9,8 @@
 // their result:
 // - position[s]: the entry that holds byte s. The encoder keeps it up to date
 //   wherever entries move (the swap of a new byte, the sort); the decoder does
-//   not use it. The encoder checks it against the entry's symbol and rebuilds
-//   it when it does not match (a table set up by hand), so a stale index
-//   costs time, never a wrong interval.
+//   not use it. Code that arranges a table by other means indexes it again
+//   with model_index_positions.
 // - grown: one bit per entry whose freq has grown since the last sort. Every
 //   other seen entry is still where the last sort left it, so only these can
 //   be out of order (see model_sort).
@@ -46,11 +45,9 @@ struct order0_model {
 
 inline void model_mark_grown(order0_model& m, uint32_t j) { m.grown[j / 64] |= uint64_t{1} << (j % 64); }
 
-// The entry of byte b, by the index; rebuilds the index when it does not
-// match the table.
-inline uint32_t model_position_of(order0_model& m, uint32_t b) {
-    uint32_t j = m.position[b];
-    if (m.entries[j].symbol == b) [[likely]] return j;
+inline void model_index_positions(order0_model& m) {
     for (uint32_t i = 0; i < MODEL_SYMBOLS; ++i) m.position[m.entries[i].symbol] = static_cast<uint16_t>(i);
-    return m.position[b];
 }
+
+// The entry of byte b.
+inline uint32_t model_position_of(const order0_model& m, uint32_t b) { return m.position[b]; }

@@ -17,15 +17,9 @@
 #include "CODER/all_coders.h"
 #include "IOLIB/io_ramd.h"
 #include "tests/coder_harness.h"
+#include "tests/recording_coder.h"
 #include "tests/typed_coders.h"
 
-struct interval {
-    uint32_t cum_freq;
-    uint32_t freq;
-    uint32_t tot_freq;
-};
-
-using interval_list = std::vector<interval>;
 
 // Encoding step by step, so that a test can look at the state in between.
 template <class Coder>

@@ -6,30 +6,9 @@
 
 #include "MODEL/o0c_v2a.h"
 #include "tests/coder_harness.h"
+#include "tests/recording_coder.h"
 
 namespace {
-
-struct interval {
-    uint32_t cum, freq, tot;
-    bool operator==(const interval&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const interval& i) {
-    return os << "(" << i.cum << ", " << i.freq << ", " << i.tot << ")";
-}
-
-// Records every coder_encode; writes nothing.
-struct recording_coder {
-    static constexpr uint32_t max_overread = 0;
-    static inline std::vector<interval>* log = nullptr;
-    void coder_init_encoder() {}
-    void coder_encode(uint32_t cum, uint32_t freq, uint32_t tot) { log->push_back({cum, freq, tot}); }
-    void coder_flush() {}
-    void coder_init_decoder() {}
-    uint32_t coder_get_freq(uint32_t) { return 0; }
-    void coder_decode_update(uint32_t, uint32_t, uint32_t) {}
-    uint32_t output_reserve() const { return 0; }
-};
 
 std::vector<interval> intervals_of(const bytes& input) {
     std::vector<interval> log;
@@ -70,6 +49,7 @@ order0_model model_with(uint32_t symbol, uint32_t freq) {
     m.entries[0].freq = freq;
     m.seen_count = 1;
     m.total_freq = freq + 1;
+    model_index_positions(m);
     return m;
 }
 
@@ -118,8 +98,8 @@ TEST(Model, ByteSeenOnceDecaysOverThreeRescales) {
     uint32_t unseen_before = MODEL_SYMBOLS - m.seen_count;
     model_encode_byte(m, coder, 'x');
     ASSERT_EQ(log.size(), 2u);  // the escape, then the index
-    EXPECT_EQ(log[0].tot - log[0].cum, log[0].freq);
-    EXPECT_EQ(log[1].tot, unseen_before);
+    EXPECT_EQ(log[0].tot_freq - log[0].cum_freq, log[0].freq);
+    EXPECT_EQ(log[1].tot_freq, unseen_before);
 }
 
 TEST(Model, NewByteGoesBehindOlderEqualCounts) {

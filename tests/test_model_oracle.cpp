@@ -10,32 +10,11 @@
 
 #include "MODEL/o0c_v2a.h"
 #include "tests/coder_harness.h"
+#include "tests/recording_coder.h"
 #include "tests/input_generators.h"
 #include "tests/reference_model.h"
 
 namespace {
-
-struct interval {
-    uint32_t cum, freq, tot;
-    bool operator==(const interval&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const interval& i) {
-    return os << "(" << i.cum << ", " << i.freq << ", " << i.tot << ")";
-}
-
-// Encoder side: records every interval.
-struct recording_coder {
-    static constexpr uint32_t max_overread = 0;
-    static inline std::vector<interval>* log = nullptr;
-    void coder_init_encoder() {}
-    void coder_encode(uint32_t cum, uint32_t freq, uint32_t tot) { log->push_back({cum, freq, tot}); }
-    void coder_flush() {}
-    void coder_init_decoder() {}
-    uint32_t coder_get_freq(uint32_t) { return 0; }
-    void coder_decode_update(uint32_t, uint32_t, uint32_t) {}
-    uint32_t output_reserve() const { return 0; }
-};
 
 // Decoder side: answers each coder_get_freq with a count inside the interval
 // the encoder coded there (its first, its last or a random one), and records
@@ -52,11 +31,11 @@ struct replaying_coder {
     void coder_init_decoder() { next = 0; }
     uint32_t coder_get_freq(uint32_t tot) {
         const interval& i = script->at(next++);
-        EXPECT_EQ(tot, i.tot);
+        EXPECT_EQ(tot, i.tot_freq);
         switch ((*rng)() % 3) {
-            case 0: return i.cum;
-            case 1: return i.cum + i.freq - 1;
-            default: return i.cum + (*rng)() % i.freq;
+            case 0: return i.cum_freq;
+            case 1: return i.cum_freq + i.freq - 1;
+            default: return i.cum_freq + (*rng)() % i.freq;
         }
     }
     void coder_decode_update(uint32_t cum, uint32_t freq, uint32_t tot) { log->push_back({cum, freq, tot}); }
