@@ -2,7 +2,9 @@
 // targets, the bench). A deliverable includes only its own coder's header.
 #pragma once
 
+#include <cstddef>
 #include <tuple>
+#include <utility>
 
 #include "CODER/clrf.h"
 #include "CODER/clrf_m.h"
@@ -21,3 +23,15 @@ template <> constexpr const char* coder_name<clrf_m>() { return "clrf_m"; }
 template <> constexpr const char* coder_name<vorkade>() { return "vorkade"; }
 template <> constexpr const char* coder_name<trevanok>() { return "trevanok"; }
 template <> constexpr const char* coder_name<kolm_lb>() { return "kolm_lb"; }
+
+constexpr size_t CODER_COUNT = std::tuple_size_v<all_coders>;
+
+// Calls fn.template operator()<Coder>() for coder number `index` of
+// all_coders (index < CODER_COUNT): the one place where a run-time number
+// picks a coder, once, outside every coding loop.
+template <class F>
+void with_coder_at(size_t index, F&& fn) {
+    [&]<size_t... I>(std::index_sequence<I...>) {
+        ((index == I ? (fn.template operator()<std::tuple_element_t<I, all_coders>>(), 0) : 0), ...);
+    }(std::make_index_sequence<CODER_COUNT>{});
+}

@@ -1,46 +1,27 @@
 #include "bench/bench_coders.h"
 
 #include <stdexcept>
-#include <tuple>
+#include <string>
 
 #include "CODER/all_coders.h"
 #include "bench/model_only_coder.h"
 
-namespace {
-
-constexpr size_t CODER_COUNT = std::tuple_size_v<all_coders>;
-
-template <size_t I = 0>
-void collect_names(std::vector<std::string>& names) {
-    if constexpr (I < CODER_COUNT) {
-        names.emplace_back(coder_name<std::tuple_element_t<I, all_coders>>());
-        collect_names<I + 1>(names);
-    }
-}
-
-template <size_t I = 0>
-coder_measurement measure_from(size_t index, input_session& session, const run_plan& plan) {
-    if constexpr (I < CODER_COUNT) {
-        if (index == I) return measure_coder<std::tuple_element_t<I, all_coders>>(session, plan);
-        return measure_from<I + 1>(index, session, plan);
-    } else {
-        throw std::out_of_range("no coder at index " + std::to_string(index));
-    }
-}
-
-}  // namespace
-
 const std::vector<std::string>& coder_names() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> n;
-        collect_names(n);
+        for (size_t i = 0; i < CODER_COUNT; ++i) {
+            with_coder_at(i, [&]<class Coder>() { n.emplace_back(coder_name<Coder>()); });
+        }
         return n;
     }();
     return names;
 }
 
 coder_measurement measure_coder_at(size_t index, input_session& session, const run_plan& plan) {
-    return measure_from(index, session, plan);
+    if (index >= CODER_COUNT) throw std::out_of_range("no coder at index " + std::to_string(index));
+    coder_measurement m;
+    with_coder_at(index, [&]<class Coder>() { m = measure_coder<Coder>(session, plan); });
+    return m;
 }
 
 coder_measurement measure_model_alone(input_session& session, const run_plan& plan) {

@@ -8,28 +8,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <tuple>
-#include <utility>
 
 #include "CODER/all_coders.h"
 #include "IOLIB/io_ramd.h"
 #include "MODEL/o0c_v2a.h"
 #include "driver/driver.h"
 
-constexpr size_t FUZZ_CODER_COUNT = std::tuple_size_v<all_coders>;
-
-// Calls fn.template operator()<Coder>() for coder number `index` of
-// all_coders; index must be below FUZZ_CODER_COUNT.
-template <class F, size_t... I>
-void with_coder_index(size_t index, F& fn, std::index_sequence<I...>) {
-    ((index == I ? (fn.template operator()<std::tuple_element_t<I, all_coders>>(), 0) : 0), ...);
-}
-
 // The first byte of every fuzz input names the coder, so that all coders
 // share one corpus; any value picks one.
 template <class F>
 void with_selected_coder(uint8_t selector, F&& fn) {
-    with_coder_index(selector % FUZZ_CODER_COUNT, fn, std::make_index_sequence<FUZZ_CODER_COUNT>{});
+    with_coder_at(selector % CODER_COUNT, fn);
 }
 
 // The source of a run, as the driver loads it.

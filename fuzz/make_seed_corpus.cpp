@@ -70,7 +70,7 @@ struct seed_file {
 
 std::vector<seed_file> seed_files() {
     std::vector<seed_file> files;
-    for (size_t index = 0; index < FUZZ_CODER_COUNT; ++index) {
+    for (size_t index = 0; index < CODER_COUNT; ++index) {
         for (const seed_input& input : seed_inputs()) {
             auto encode = [&]<class Coder>() {
                 load_source_bytes(input.data.data(), input.data.size());
@@ -81,7 +81,7 @@ std::vector<seed_file> seed_files() {
                                     out_stream.data + out_stream.len);
                 files.push_back(file);
             };
-            with_coder_index(index, encode, std::make_index_sequence<FUZZ_CODER_COUNT>{});
+            with_coder_at(index, encode);
         }
     }
     return files;
