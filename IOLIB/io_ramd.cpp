@@ -29,6 +29,11 @@ uint8_t* in_stream_allocate(uint32_t len) {
     return data;
 }
 
+void in_stream_load(const uint8_t* data, uint32_t len) {
+    uint8_t* buffer = in_stream_allocate(len);
+    if (len != 0) std::memcpy(buffer, data, len);
+}
+
 void out_stream_allocate(uint32_t capacity) {
     std::free(out_stream.data);
     out_stream.data = allocate(capacity);

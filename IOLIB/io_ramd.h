@@ -43,6 +43,8 @@ inline void put_byte(uint8_t b) { out_stream.data[out_stream.len++] = b; }
 // in_stream_allocate: len bytes for the data plus the zero tail; returns the
 // buffer to read the source into.
 uint8_t* in_stream_allocate(uint32_t len);
+// in_stream_load: a fresh input holding a copy of `len` bytes at `data`.
+void in_stream_load(const uint8_t* data, uint32_t len);
 // out_stream_allocate: a buffer of exactly `capacity` bytes.
 void out_stream_allocate(uint32_t capacity);
 // out_stream_reserve: grows the buffer so that at least `room` bytes fit after

@@ -97,8 +97,7 @@ std::vector<bench_input> gather_inputs(const std::vector<std::string>& paths,
 std::string load_input(const bench_input& input) {
     if (input.builtin) {
         const std::vector<uint8_t> data = make_synthetic(input.name, synthetic_size(input.name));
-        uint8_t* dest = in_stream_allocate(static_cast<uint32_t>(data.size()));
-        std::copy(data.begin(), data.end(), dest);
+        in_stream_load(data.data(), static_cast<uint32_t>(data.size()));
         return "";
     }
     return load_file(input.path);

@@ -34,7 +34,9 @@ input_session::input_session(std::string input_name)
     encode_capacity_ = out_stream.capacity;
 }
 
-input_session::~input_session() {
+input_session::~input_session() { point_streams_at_input(); }
+
+void input_session::point_streams_at_input() {
     in_stream.data = source_;
     in_stream.len = length_;
     in_stream.pos = 0;
@@ -44,12 +46,7 @@ input_session::~input_session() {
 }
 
 void input_session::begin_encode() {
-    in_stream.data = source_;
-    in_stream.len = length_;
-    in_stream.pos = 0;
-    out_stream.data = encode_data_;
-    out_stream.capacity = encode_capacity_;
-    out_stream.len = 0;
+    point_streams_at_input();
     write_header(length_);
 }
 

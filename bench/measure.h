@@ -61,6 +61,9 @@ public:
     span_summary measure_copy(const run_plan& plan);
 
 private:
+    // in_stream: the input, from its start; out_stream: the empty encode buffer.
+    void point_streams_at_input();
+
     std::string name_;
     const uint8_t* source_;
     uint32_t length_;

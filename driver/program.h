@@ -7,6 +7,7 @@
 
 #include "IOLIB/io_ramd.h"
 #include "MODEL/o0c_v2a.h"
+#include "driver/container.h"
 #include "driver/driver.h"
 #include "driver/timing.h"
 
@@ -33,10 +34,7 @@ int run_program(int argc, char** argv, const module_names& names) {
         } else {
             std::printf("Decoding...");
             std::fflush(stdout);
-            uint32_t length = 0;
-            if (!read_header(length)) raise_corrupt_input();
-            out_stream_allocate(length);
-            decode_file<Coder>();
+            decode_container<Coder>();
             std::printf("\rDecoded Successfully.\n");
         }
     } catch (const corrupt_input& e) {

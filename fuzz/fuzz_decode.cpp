@@ -15,7 +15,7 @@ constexpr uint32_t MAX_DECODED_LENGTH = 1u << 18;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     with_selected_coder(data[0], [&]<class Coder>() {
-        load_source_bytes(data + 1, size - 1);
+        in_stream_load(data + 1, static_cast<uint32_t>(size - 1));
         try {
             decode_container<Coder>(MAX_DECODED_LENGTH);
         } catch (const corrupt_input&) {

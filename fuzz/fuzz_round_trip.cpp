@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     with_selected_coder(data[0], [&]<class Coder>() {
         const uint8_t* input = data + 1;
         const size_t input_size = size - 1;
-        load_source_bytes(input, input_size);
+        in_stream_load(input, static_cast<uint32_t>(input_size));
         encode_container<Coder>();
         // The container becomes the next run's source; copy it before the
         // output buffer is replaced.
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint8_t* container = in_stream_allocate(container_size);
         std::memcpy(container, out_stream.data, container_size);
         try {
-            decode_container<Coder>(UINT32_MAX);
+            decode_container<Coder>();
         } catch (const corrupt_input&) {
             fuzz_require(false);
         }

@@ -73,7 +73,7 @@ std::vector<seed_file> seed_files() {
     for (size_t index = 0; index < CODER_COUNT; ++index) {
         for (const seed_input& input : seed_inputs()) {
             auto encode = [&]<class Coder>() {
-                load_source_bytes(input.data.data(), input.data.size());
+                in_stream_load(input.data.data(), static_cast<uint32_t>(input.data.size()));
                 encode_container<Coder>();
                 seed_file file{std::string(coder_name<Coder>()) + "-" + input.name,
                                bytes{static_cast<uint8_t>(index)}};

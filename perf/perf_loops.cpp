@@ -16,10 +16,9 @@
 #include "IOLIB/io_ramd.h"
 #include "MODEL/o0c_v2a.h"
 #include "driver/platform.h"
+#include "tests/coder_harness.h"
 
 namespace {
-
-using bytes = std::vector<uint8_t>;
 
 struct perf_input {
     std::string name;
@@ -39,19 +38,6 @@ struct null_coder {
     uint32_t output_reserve() const { return 0; }
 };
 
-void load_in_stream(const bytes& b) {
-    uint8_t* data = in_stream_allocate(static_cast<uint32_t>(b.size()));
-    for (size_t i = 0; i < b.size(); ++i) data[i] = b[i];
-}
-
-template <class Coder>
-bytes encoded(const bytes& input) {
-    load_in_stream(input);
-    out_stream_allocate(static_cast<uint32_t>(2 * input.size()));
-    encode_file<Coder>();
-    return bytes(out_stream.data, out_stream.data + out_stream.len);
-}
-
 void set_counters(benchmark::State& state, size_t len, uint64_t cycles) {
     double total = static_cast<double>(state.iterations()) * static_cast<double>(len);
     state.counters["MB/s"] = benchmark::Counter(total / 1e6, benchmark::Counter::kIsRate);
@@ -59,33 +45,33 @@ void set_counters(benchmark::State& state, size_t len, uint64_t cycles) {
     state.SetBytesProcessed(static_cast<int64_t>(total));
 }
 
-template <class Coder>
-void bench_encode(benchmark::State& state, const perf_input* in) {
-    load_in_stream(in->data);
-    out_stream_allocate(static_cast<uint32_t>(2 * in->data.size()));
+// Runs `loop` once per benchmark iteration over the streams as they stand,
+// rewound each time; returns the time-stamp counter ticks the loops took.
+template <class Loop>
+uint64_t timed_loops(benchmark::State& state, Loop loop) {
     uint64_t cycles = 0;
     for (auto _ : state) {
         in_stream.pos = 0;
         out_stream.len = 0;
         uint64_t t0 = platform_cycle_counter();
-        encode_file<Coder>();
+        loop();
         cycles += platform_cycle_counter() - t0;
     }
-    set_counters(state, in->data.size(), cycles);
+    return cycles;
+}
+
+template <class Coder>
+void bench_encode(benchmark::State& state, const perf_input* in) {
+    load_input(in->data);
+    out_stream_allocate(static_cast<uint32_t>(2 * in->data.size()));
+    set_counters(state, in->data.size(), timed_loops(state, encode_file<Coder>));
 }
 
 template <class Coder>
 void bench_decode(benchmark::State& state, const perf_input* in) {
-    load_in_stream(encoded<Coder>(in->data));
+    load_input(encode_payload<Coder>(in->data));
     out_stream_allocate(static_cast<uint32_t>(in->data.size()));
-    uint64_t cycles = 0;
-    for (auto _ : state) {
-        in_stream.pos = 0;
-        out_stream.len = 0;
-        uint64_t t0 = platform_cycle_counter();
-        decode_file<Coder>();
-        cycles += platform_cycle_counter() - t0;
-    }
+    uint64_t cycles = timed_loops(state, decode_file<Coder>);
     if (bytes(out_stream.data, out_stream.data + out_stream.len) != in->data) {
         state.SkipWithError("decoded bytes differ from the input");
     }

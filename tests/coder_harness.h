@@ -14,8 +14,7 @@ using bytes = std::vector<uint8_t>;
 inline bytes to_bytes(const std::string& s) { return bytes(s.begin(), s.end()); }
 
 inline void load_input(const bytes& input) {
-    uint8_t* data = in_stream_allocate(static_cast<uint32_t>(input.size()));
-    if (!input.empty()) std::copy(input.begin(), input.end(), data);
+    in_stream_load(input.data(), static_cast<uint32_t>(input.size()));
 }
 
 // The coder's bytes for `input` (the container without its length).

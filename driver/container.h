@@ -1,0 +1,22 @@
+// Reading a compressed container back: the steps of a decoding run between
+// the loaded source and the finished output, shared by the programs and the
+// fuzz targets.
+#pragma once
+
+#include <cstdint>
+
+#include "IOLIB/io_ramd.h"
+#include "MODEL/o0c_v2a.h"
+#include "driver/driver.h"
+
+// Decodes the container in in_stream into out_stream: the stored length
+// becomes out_stream's capacity, then the model's loop fills it. A caller may
+// cap the length it produces (`max_length`); the bytes made are then the first
+// of the whole result. Throws corrupt_input, std::bad_alloc.
+template <order0_coder Coder>
+void decode_container(uint32_t max_length = UINT32_MAX) {
+    uint32_t length = 0;
+    if (!read_header(length)) raise_corrupt_input();
+    out_stream_allocate(length < max_length ? length : max_length);
+    decode_file<Coder>();
+}
