@@ -20,17 +20,12 @@ struct basic_clrf_m {
     clrf_stage::encoder enc;
     Decoder dec;
 
-    // Both quotients fit in 32 bits because cum_freq + freq <= tot_freq.
-    static uint32_t share_bound(uint32_t count, uint32_t range, const total_divisor& by_total) {
-        return static_cast<uint32_t>(by_total.quotient(uint64_t{count} * range));
-    }
-
     void coder_init_encoder() { enc.init(); }
 
     void coder_encode(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
         const total_divisor by_total(tot_freq);
-        uint32_t a = share_bound(cum_freq, enc.range, by_total);
-        uint32_t b = share_bound(cum_freq + freq, enc.range, by_total);
+        uint32_t a = by_total.share_bound(cum_freq, enc.range);
+        uint32_t b = by_total.share_bound(cum_freq + freq, enc.range);
         enc.low += uint64_t{a} + 1;
         enc.range = b - (a + 1);
         if (enc.range < clrf_stage::RENORM_BELOW) enc.renormalise();
@@ -46,8 +41,8 @@ struct basic_clrf_m {
 
     void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
         const total_divisor by_total(tot_freq);
-        uint32_t a = share_bound(cum_freq, dec.range, by_total);
-        uint32_t b = share_bound(cum_freq + freq, dec.range, by_total);
+        uint32_t a = by_total.share_bound(cum_freq, dec.range);
+        uint32_t b = by_total.share_bound(cum_freq + freq, dec.range);
         dec.code -= a + 1;
         dec.low += a + 1;
         dec.range = b - (a + 1);

@@ -44,10 +44,10 @@ struct pindor {
     static constexpr uint32_t BELOW_HALF = HALF - 1;  // bits 29..0
 
     void narrow(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
-        uint64_t range = uint64_t{high} - low + 1;
+        uint32_t range = high - low + 1;  // at most 2^31: high < 2^31
         const total_divisor by_total(tot_freq);
-        high = low + static_cast<uint32_t>(by_total.quotient(range * (cum_freq + freq))) - 1;
-        low = low + static_cast<uint32_t>(by_total.quotient(range * cum_freq));
+        high = low + by_total.share_bound(cum_freq + freq, range) - 1;
+        low = low + by_total.share_bound(cum_freq, range);
     }
 
     // The n low bits of x in reverse order (n <= 32): bits go out least

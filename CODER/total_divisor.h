@@ -52,6 +52,12 @@ public:
 #endif
     }
 
+    // The proportional bound of a share: count * range / d, rounded down,
+    // for count <= d, so that it fits in 32 bits.
+    uint32_t share_bound(uint32_t count, uint32_t range) const {
+        return static_cast<uint32_t>(quotient(uint64_t{count} * range));
+    }
+
 private:
 #if defined(__SIZEOF_INT128__)
     uint64_t m_;

@@ -37,10 +37,6 @@ struct vorkade {
     uint32_t pending_ff = 0;
     uint32_t code = 0;
 
-    static uint32_t share_bound(uint32_t count, uint32_t range, const total_divisor& by_total) {
-        return static_cast<uint32_t>(by_total.quotient(uint64_t{count} * range));
-    }
-
     void shift_low() {
         if (carry != 0) {
             put_byte(static_cast<uint8_t>(cache + 1));
@@ -67,8 +63,8 @@ struct vorkade {
 
     void coder_encode(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
         const total_divisor by_total(tot_freq);
-        uint32_t q1 = share_bound(cum_freq, range, by_total);
-        uint32_t q2 = share_bound(cum_freq + freq, range, by_total);
+        uint32_t q1 = by_total.share_bound(cum_freq, range);
+        uint32_t q2 = by_total.share_bound(cum_freq + freq, range);
         low += q1 + 1;
         if (low < q1 + 1) carry = 1;
         range = q2 - (q1 + 1);
@@ -98,8 +94,8 @@ struct vorkade {
 
     void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
         const total_divisor by_total(tot_freq);
-        uint32_t q1 = share_bound(cum_freq, range, by_total);
-        uint32_t q2 = share_bound(cum_freq + freq, range, by_total);
+        uint32_t q1 = by_total.share_bound(cum_freq, range);
+        uint32_t q2 = by_total.share_bound(cum_freq + freq, range);
         low += q1 + 1;
         range = q2 - (q1 + 1);
         while (range < RENORM_BELOW) {
