@@ -1,9 +1,15 @@
 // The table of the order-0 model and the two indexes kept beside it.
 //
 // The table holds 257 entries (symbol, freq), in the order the model searches
-// them. Entries 0 .. seen_count-1 are the bytes seen so far (freq >= 1); the
-// rest have freq 0, and symbol 256, which is never coded, keeps freq 0 so
-// that an entry with freq 0 always stops the sort and the rescale.
+// them, as two arrays of 16-bit lanes so that the encoder's sum and the
+// rescale take eight counts per vector. Entries 0 .. seen_count-1 are the
+// bytes seen so far (freq >= 1); the rest have freq 0, and symbol 256, which
+// is never coded, keeps freq 0 so that an entry with freq 0 always stops the
+// sort and the rescale. Slots past entry 256 are padding for whole-vector
+// reads; their freq stays 0 and no step treats them as entries.
+//
+// No count passes 16 bits: the total is at most 2048 before a byte is coded,
+// and a byte adds 8 to one count.
 //
 // Beside it, two indexes that only make the steps faster and never change
 // their result:
@@ -18,12 +24,8 @@
 
 #include <cstdint>
 
-struct model_entry {
-    uint32_t symbol;
-    uint32_t freq;
-};
-
 constexpr uint32_t MODEL_SYMBOLS = 257;      // 256 byte values and the stopper
+constexpr uint32_t MODEL_SLOTS = 264;        // MODEL_SYMBOLS rounded up to whole vectors
 constexpr uint32_t MODEL_MAX_TOTAL = 0x800;  // 2048: largest total coded
 constexpr uint32_t MODEL_SEEN_STEP = 8;      // increment of a seen byte
 constexpr uint32_t MODEL_NEW_FREQ = 4;       // count of a new byte
@@ -33,12 +35,13 @@ struct order0_model {
     uint32_t total_freq = 1;
     uint32_t esc_freq = 1;
     uint32_t seen_count = 0;
-    model_entry entries[MODEL_SYMBOLS];
+    alignas(16) uint16_t freq[MODEL_SLOTS] = {};
+    alignas(16) uint16_t symbol[MODEL_SLOTS] = {};
     uint16_t position[MODEL_SYMBOLS];  // by symbol; that of 256 is never read
     uint64_t grown[MODEL_GROWN_WORDS] = {};
 
     order0_model() {
-        for (uint32_t i = 0; i < MODEL_SYMBOLS; ++i) entries[i] = {i, 0};
+        for (uint32_t i = 0; i < MODEL_SYMBOLS; ++i) symbol[i] = static_cast<uint16_t>(i);
         for (uint32_t s = 0; s < MODEL_SYMBOLS; ++s) position[s] = static_cast<uint16_t>(s);
     }
 };
@@ -46,7 +49,7 @@ struct order0_model {
 inline void model_mark_grown(order0_model& m, uint32_t j) { m.grown[j / 64] |= uint64_t{1} << (j % 64); }
 
 inline void model_index_positions(order0_model& m) {
-    for (uint32_t i = 0; i < MODEL_SYMBOLS; ++i) m.position[m.entries[i].symbol] = static_cast<uint16_t>(i);
+    for (uint32_t i = 0; i < MODEL_SYMBOLS; ++i) m.position[m.symbol[i]] = static_cast<uint16_t>(i);
 }
 
 // The entry of byte b.

@@ -10,11 +10,11 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "IOLIB/io_ramd.h"
 #include "MODEL/coder_interface.h"
 #include "MODEL/corrupt_input.h"
+#include "MODEL/model_halve.h"
 #include "MODEL/model_scan.h"
 #include "MODEL/model_table.h"
 
@@ -22,27 +22,21 @@
 // entries up by byte; the decoder's steps leave the index alone.
 enum class model_positions { kept, ignored };
 
-// Entries are written whole, in one 8-byte store: the encoder's sum reads
-// them with wide loads, which cannot take their data from narrower stores
-// still in flight.
 template <model_positions P>
-inline void model_put(order0_model& m, uint32_t j, model_entry e) {
-    uint64_t word = std::bit_cast<uint64_t>(e);
-    std::memcpy(&m.entries[j], &word, sizeof word);
-    if constexpr (P == model_positions::kept) m.position[e.symbol] = static_cast<uint16_t>(j);
+inline void model_put(order0_model& m, uint32_t j, uint32_t symbol, uint32_t freq) {
+    m.symbol[j] = static_cast<uint16_t>(symbol);
+    m.freq[j] = static_cast<uint16_t>(freq);
+    if constexpr (P == model_positions::kept) m.position[symbol] = static_cast<uint16_t>(j);
 }
 
 // Moves entry i forward past the entries before it whose freq is smaller.
 template <model_positions P>
 inline void model_sort_entry(order0_model& m, uint32_t i) {
-    model_entry key = m.entries[i];
+    const uint32_t symbol = m.symbol[i];
+    const uint32_t freq = m.freq[i];
     uint32_t p = i;
-    for (; p > 0; --p) {
-        model_entry before = m.entries[p - 1];
-        if (before.freq >= key.freq) break;
-        model_put<P>(m, p, before);
-    }
-    model_put<P>(m, p, key);  // also when it stays: a branch here would mispredict
+    for (; p > 0 && m.freq[p - 1] < freq; --p) model_put<P>(m, p, m.symbol[p - 1], m.freq[p - 1]);
+    model_put<P>(m, p, symbol, freq);  // also when it stays: a branch here would mispredict
 }
 
 // Stable insertion sort, descending by freq, up to the first entry of freq 0.
@@ -63,41 +57,34 @@ inline void model_sort(order0_model& m) {
 }
 
 // Halves every count; entries that fall to 0 become unseen again, each adding
-// 1 to the escape before the escape itself is halved (rounded up).
+// 1 to the escape before the escape itself is halved (rounded up). After the
+// sort the seen entries are in descending order, so those that fall to 0 are
+// the last of them and stay where they are, as the first unseen entries.
 template <model_positions P = model_positions::kept>
 inline void model_rescale(order0_model& m) {
     model_sort<P>(m);
-    m.total_freq = 0;
-    for (uint32_t i = 0; m.entries[i].freq != 0; ++i) {
-        uint32_t f = m.entries[i].freq / 2;
-        m.entries[i].freq = f;
-        if (f != 0) {
-            m.total_freq += f;
-        } else {
-            m.esc_freq += 1;
-            m.seen_count -= 1;
-        }
-    }
+    const model_halving h = model_halve_counts(m);
+    m.seen_count -= h.dropped;
+    m.esc_freq += h.dropped;
     m.esc_freq -= m.esc_freq / 2;
-    m.total_freq += m.esc_freq;
+    m.total_freq = h.kept_total + m.esc_freq;
 }
 
 // Entry j (freq 0) becomes the newest seen entry.
 template <model_positions P = model_positions::kept>
 inline void model_add_symbol(order0_model& m, uint32_t j) {
-    m.entries[j].freq = MODEL_NEW_FREQ;
     m.esc_freq += MODEL_NEW_FREQ;
     m.total_freq += MODEL_SEEN_STEP;
-    model_entry moved = m.entries[j];
-    model_put<P>(m, j, m.entries[m.seen_count]);
-    model_put<P>(m, m.seen_count, moved);
+    const uint32_t symbol = m.symbol[j];
+    model_put<P>(m, j, m.symbol[m.seen_count], 0);  // an unseen entry, as j was
+    model_put<P>(m, m.seen_count, symbol, MODEL_NEW_FREQ);
     model_mark_grown(m, m.seen_count);
     m.seen_count += 1;
     model_sort<P>(m);
 }
 
 inline void model_count_seen(order0_model& m, uint32_t j) {
-    m.entries[j].freq += MODEL_SEEN_STEP;
+    lanes_add_at(m.freq, j, MODEL_SEEN_STEP);
     m.total_freq += MODEL_SEEN_STEP;
     model_mark_grown(m, j);
 }
@@ -108,7 +95,7 @@ template <order0_coder Coder>
 inline void model_encode_byte(order0_model& m, Coder& coder, uint32_t b) {
     if (m.total_freq > MODEL_MAX_TOTAL) model_rescale(m);
     uint32_t j = model_position_of(m, b);
-    uint32_t freq = m.entries[j].freq;
+    uint32_t freq = m.freq[j];
     if (freq != 0) {
         coder.coder_encode(model_cum_before(m, j), freq, m.total_freq);
         model_count_seen(m, j);
@@ -128,17 +115,17 @@ inline uint32_t model_decode_byte(order0_model& m, Coder& coder) {
     uint32_t v = coder.coder_get_freq(m.total_freq);
     if (v < m.total_freq - m.esc_freq) {
         model_hit hit = model_find_count(m, v);
-        uint32_t freq = m.entries[hit.j].freq;
+        uint32_t freq = m.freq[hit.j];
         coder.coder_decode_update(hit.hi - freq, freq, m.total_freq);
         model_count_seen(m, hit.j);
-        return m.entries[hit.j].symbol;
+        return m.symbol[hit.j];
     }
     coder.coder_decode_update(m.total_freq - m.esc_freq, m.esc_freq, m.total_freq);
     uint32_t n = MODEL_SYMBOLS - m.seen_count;
     uint32_t k = coder.coder_get_freq(n);
     if (k >= n) raise_corrupt_input();
     uint32_t j = m.seen_count + k;
-    uint32_t symbol = m.entries[j].symbol;
+    uint32_t symbol = m.symbol[j];
     if (symbol == MODEL_SYMBOLS - 1) raise_corrupt_input();
     coder.coder_decode_update(k, 1, n);
     model_add_symbol<model_positions::ignored>(m, j);

@@ -49,16 +49,16 @@ inline bytes least_likely_bytes(size_t n) {
         uint32_t best = 0;
         double best_p = 2.0;
         if (m.seen_count < 256) {
-            const model_entry* unseen = &m.entries[m.seen_count];
-            if (unseen->symbol == 256) ++unseen;
-            best = unseen->symbol;
+            uint32_t unseen = m.seen_count;
+            if (m.symbol[unseen] == 256) ++unseen;
+            best = m.symbol[unseen];
             best_p = double(m.esc_freq) / m.total_freq / (MODEL_SYMBOLS - m.seen_count);
         }
         for (uint32_t i = 0; i < m.seen_count; ++i) {
-            double p = double(m.entries[i].freq) / m.total_freq;
+            double p = double(m.freq[i]) / m.total_freq;
             if (p < best_p) {
                 best_p = p;
-                best = m.entries[i].symbol;
+                best = m.symbol[i];
             }
         }
         out.push_back(static_cast<uint8_t>(best));

@@ -45,8 +45,8 @@ TEST(Model, RunOfOneByteAndItsFirstRescale) {
 // A model whose single seen entry `symbol` has `freq`, escape 1.
 order0_model model_with(uint32_t symbol, uint32_t freq) {
     order0_model m;
-    std::swap(m.entries[0], m.entries[symbol]);
-    m.entries[0].freq = freq;
+    std::swap(m.symbol[0], m.symbol[symbol]);
+    m.freq[0] = static_cast<uint16_t>(freq);
     m.seen_count = 1;
     m.total_freq = freq + 1;
     model_index_positions(m);
@@ -74,8 +74,8 @@ TEST(Model, ByteSeenOnceDecaysOverThreeRescales) {
     model_encode_byte(m, coder, 'x');
     model_encode_byte(m, coder, 'a');
     auto freq_of = [&](uint32_t symbol) {
-        for (const model_entry& e : m.entries) {
-            if (e.symbol == symbol) return e.freq;
+        for (uint32_t i = 0; i < MODEL_SYMBOLS; ++i) {
+            if (m.symbol[i] == symbol) return uint32_t{m.freq[i]};
         }
         return UINT32_MAX;
     };
@@ -108,15 +108,15 @@ TEST(Model, NewByteGoesBehindOlderEqualCounts) {
     recording_coder coder;
     order0_model m;
     for (uint8_t b : to_bytes("cab")) model_encode_byte(m, coder, b);
-    EXPECT_EQ(m.entries[0].symbol, uint32_t{'c'});
-    EXPECT_EQ(m.entries[1].symbol, uint32_t{'a'});
-    EXPECT_EQ(m.entries[2].symbol, uint32_t{'b'});
+    EXPECT_EQ(m.symbol[0], uint32_t{'c'});
+    EXPECT_EQ(m.symbol[1], uint32_t{'a'});
+    EXPECT_EQ(m.symbol[2], uint32_t{'b'});
     model_encode_byte(m, coder, 'a');  // 'a' now 12: still no re-sort
-    EXPECT_EQ(m.entries[1].symbol, uint32_t{'a'});
+    EXPECT_EQ(m.symbol[1], uint32_t{'a'});
     model_encode_byte(m, coder, 'd');  // a new byte sorts: 'a' moves ahead
-    EXPECT_EQ(m.entries[0].symbol, uint32_t{'a'});
-    EXPECT_EQ(m.entries[1].symbol, uint32_t{'c'});
-    EXPECT_EQ(m.entries[3].symbol, uint32_t{'d'});
+    EXPECT_EQ(m.symbol[0], uint32_t{'a'});
+    EXPECT_EQ(m.symbol[1], uint32_t{'c'});
+    EXPECT_EQ(m.symbol[3], uint32_t{'d'});
 }
 
 TEST(Model, AllValuesSeenLeavesOnlyTheStopperUnseen) {
@@ -127,10 +127,10 @@ TEST(Model, AllValuesSeenLeavesOnlyTheStopperUnseen) {
     for (uint32_t b = 0; b < 256; ++b) model_encode_byte(m, coder, b);
     EXPECT_EQ(m.seen_count, 256u);
     EXPECT_GE(m.esc_freq, 1u);
-    EXPECT_EQ(m.entries[256].symbol, 256u);
-    EXPECT_EQ(m.entries[256].freq, 0u);
+    EXPECT_EQ(m.symbol[256], 256u);
+    EXPECT_EQ(m.freq[256], 0u);
     uint32_t sum = m.esc_freq;
-    for (const model_entry& e : m.entries) sum += e.freq;
+    for (uint16_t f : m.freq) sum += f;
     EXPECT_EQ(sum, m.total_freq);
 }
 

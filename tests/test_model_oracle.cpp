@@ -181,8 +181,8 @@ TEST(ModelOracle, TableMatchesAfterEveryByte) {
             ASSERT_EQ(m.esc_freq, r.esc_freq) << "after byte " << at;
             ASSERT_EQ(m.seen_count, r.seen_count) << "after byte " << at;
             for (uint32_t i = 0; i < MODEL_SYMBOLS; ++i) {
-                ASSERT_EQ(m.entries[i].symbol, r.entries[i].symbol) << "entry " << i << " after byte " << at;
-                ASSERT_EQ(m.entries[i].freq, r.entries[i].freq) << "entry " << i << " after byte " << at;
+                ASSERT_EQ(m.symbol[i], r.entries[i].symbol) << "entry " << i << " after byte " << at;
+                ASSERT_EQ(m.freq[i], r.entries[i].freq) << "entry " << i << " after byte " << at;
             }
         }
     }
