@@ -15,9 +15,14 @@ constexpr uint32_t MODEL_LANES = 8;  // 16-bit counts per vector
 inline __m128i lanes_load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void lanes_store(uint16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
+// Every lane holds v (v < 2^15). Built from a 32-bit move: the compiler
+// may otherwise pass a 16-bit value through memory and read it back wider,
+// and such a load waits for the store to reach the cache.
+inline __m128i lanes_fill(uint32_t v) { return _mm_shuffle_epi32(_mm_cvtsi32_si128(static_cast<int>(v * 0x10001u)), 0); }
+
 // Lane k holds first + k.
 inline __m128i lanes_index(uint32_t first) {
-    return _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(first)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    return _mm_add_epi16(lanes_fill(first), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
 // Sum of the eight lanes; each lane and the sum must be below 2^15.
@@ -37,7 +42,7 @@ inline uint32_t lanes_sum(__m128i v) {
 inline void lanes_add_at(uint16_t* lanes, uint32_t j, uint32_t step) {
 #if defined(TALVORN_MODEL_SSE2)
     __m128i* block = reinterpret_cast<__m128i*>(lanes + (j & ~(MODEL_LANES - 1)));
-    const __m128i at = _mm_cmpeq_epi16(lanes_index(0), _mm_set1_epi16(static_cast<int16_t>(j % MODEL_LANES)));
+    const __m128i at = _mm_cmpeq_epi16(lanes_index(0), lanes_fill(j % MODEL_LANES));
     _mm_store_si128(block, _mm_add_epi16(_mm_load_si128(block), _mm_and_si128(at, _mm_set1_epi16(static_cast<int16_t>(step)))));
 #else
     lanes[j] = static_cast<uint16_t>(lanes[j] + step);
