@@ -18,7 +18,7 @@
 // that the coder's next steps start before the search has settled, and a
 // branch-free search would put its whole latency on the decoder's chain
 // (measured slower on text and on flat data).
-constexpr uint32_t MODEL_SCAN_HEAD = 16;
+constexpr uint32_t MODEL_SCAN_HEAD = 32;
 
 // Sum of freq[0 .. j); j <= 256.
 inline uint32_t model_cum_before(const order0_model& m, uint32_t j) {
