@@ -1,11 +1,13 @@
 // The 128-bit vectors the model's scans and its rescale use: SSE2, which
-// every x86-64 has and 32-bit x86 builds are made for. Elsewhere
+// every x86-64 has and 32-bit x86 builds are made for. Elsewhere, or when
+// TALVORN_SCALAR_MODEL is defined (to test that form on x86),
 // TALVORN_MODEL_SSE2 stays undefined and each step takes its scalar form.
 #pragma once
 
 #include <cstdint>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#if !defined(TALVORN_SCALAR_MODEL) && \
+    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #include <emmintrin.h>
 #define TALVORN_MODEL_SSE2 1
 
