@@ -27,6 +27,11 @@ inline __m128i lanes_index(uint32_t first) {
     return _mm_add_epi16(lanes_fill(first), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
+// a where mask is set, b elsewhere.
+inline __m128i lanes_select(__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
 // Sum of the eight lanes; each lane and the sum must be below 2^15.
 inline uint32_t lanes_sum(__m128i v) {
     __m128i pairs = _mm_madd_epi16(v, _mm_set1_epi16(1));

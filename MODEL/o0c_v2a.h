@@ -15,6 +15,7 @@
 #include "MODEL/coder_interface.h"
 #include "MODEL/corrupt_input.h"
 #include "MODEL/model_halve.h"
+#include "MODEL/model_insert.h"
 #include "MODEL/model_scan.h"
 #include "MODEL/model_table.h"
 
@@ -30,8 +31,18 @@ inline void model_put(order0_model& m, uint32_t j, uint32_t symbol, uint32_t fre
 }
 
 // Moves entry i forward past the entries before it whose freq is smaller.
+//
+// The decoder moves entries a vector at a time. The encoder moves them one
+// by one, since it also moves each one's index entry; the vector walk plus a
+// pass over the index measured slower there.
 template <model_positions P>
 inline void model_sort_entry(order0_model& m, uint32_t i) {
+#if defined(TALVORN_MODEL_SSE2)
+    if constexpr (P == model_positions::ignored) {
+        model_insert_entry(m, i);
+        return;
+    }
+#endif
     const uint32_t symbol = m.symbol[i];
     const uint32_t freq = m.freq[i];
     uint32_t p = i;

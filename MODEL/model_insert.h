@@ -1,0 +1,61 @@
+// The sort's step for one grown entry, on whole aligned vectors.
+#pragma once
+
+#include <cstdint>
+
+#include "MODEL/model_table.h"
+#include "MODEL/model_vector.h"
+
+#if defined(TALVORN_MODEL_SSE2)
+// Moves entry i forward past the entries before it whose freq is smaller
+// (they are the last ones before it: the entries in front of i are in
+// descending order), each of them one slot up, without the index.
+//
+// It walks down from the vector holding i, eight entries a step, and stops
+// at the vector where the entries stop moving. Every vector is read and
+// written whole and aligned, so that each read takes its data from the
+// store before it.
+inline void model_insert_entry(order0_model& m, uint32_t i) {
+    if (i == 0 || m.freq[i - 1] >= m.freq[i]) return;  // the most common case: it stays
+    const __m128i key_freq = lanes_fill(m.freq[i]);
+    const __m128i key_symbol = lanes_fill(m.symbol[i]);
+    const __m128i last = lanes_fill(i);
+    __m128i* freq_block = reinterpret_cast<__m128i*>(m.freq) + i / MODEL_LANES;
+    __m128i* symbol_block = reinterpret_cast<__m128i*>(m.symbol) + i / MODEL_LANES;
+    __m128i index = lanes_index(i & ~(MODEL_LANES - 1));
+    __m128i freq = _mm_load_si128(freq_block);
+    __m128i symbol = _mm_load_si128(symbol_block);
+    const __m128i lane_step = lanes_fill(MODEL_LANES);
+    const __m128i* const first_block = reinterpret_cast<const __m128i*>(m.freq);
+    for (;;) {
+        // moves: entries of this vector before i whose freq is below the key.
+        const __m128i moves = _mm_and_si128(_mm_cmpgt_epi16(key_freq, freq), _mm_cmpgt_epi16(last, index));
+        // Only when lane 0 moves or is i itself can the vector below matter:
+        // its last entry may move into lane 0.
+        const __m128i at_i = _mm_cmpeq_epi16(index, last);
+        const bool look_below = (_mm_movemask_epi8(_mm_or_si128(moves, at_i)) & 1) != 0 && freq_block != first_block;
+        __m128i freq_below = _mm_setzero_si128();
+        __m128i symbol_below = _mm_setzero_si128();
+        __m128i below_last_moves = _mm_setzero_si128();
+        if (look_below) {
+            freq_below = _mm_load_si128(freq_block - 1);
+            symbol_below = _mm_load_si128(symbol_block - 1);
+            below_last_moves = _mm_srli_si128(_mm_cmpgt_epi16(key_freq, freq_below), 14);
+        }
+        // A lane takes the entry below it when that one moves; the key lands
+        // on the lowest lane that moves, or on i itself; the rest stay.
+        const __m128i takes_below = _mm_or_si128(_mm_slli_si128(moves, 2), below_last_moves);
+        const __m128i lands = _mm_andnot_si128(takes_below, _mm_or_si128(moves, at_i));
+        const __m128i freq_shifted = _mm_or_si128(_mm_slli_si128(freq, 2), _mm_srli_si128(freq_below, 14));
+        const __m128i symbol_shifted = _mm_or_si128(_mm_slli_si128(symbol, 2), _mm_srli_si128(symbol_below, 14));
+        _mm_store_si128(freq_block, lanes_select(takes_below, freq_shifted, lanes_select(lands, key_freq, freq)));
+        _mm_store_si128(symbol_block, lanes_select(takes_below, symbol_shifted, lanes_select(lands, key_symbol, symbol)));
+        if ((_mm_movemask_epi8(below_last_moves) & 1) == 0) return;
+        --freq_block;
+        --symbol_block;
+        index = _mm_sub_epi16(index, lane_step);
+        freq = freq_below;
+        symbol = symbol_below;
+    }
+}
+#endif
