@@ -45,8 +45,10 @@ public:
     // n / d, rounded down; n < 2^32 * d.
     uint64_t quotient(uint64_t n) const {
 #if defined(__SIZEOF_INT128__)
-        unsigned __int128 p = static_cast<unsigned __int128>(n) * m_;
-        return static_cast<uint64_t>(p >> 63);
+        // (2n * m) / 2^64 is (n * m) / 2^63, and 2n still fits: taking the
+        // high word of the product saves a double-width shift on the chain.
+        unsigned __int128 p = static_cast<unsigned __int128>(n << 1) * m_;
+        return static_cast<uint64_t>(p >> 64);
 #else
         return n / d_;
 #endif
