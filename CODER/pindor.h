@@ -37,8 +37,9 @@ struct pindor {
     uint32_t high = TOP;
     uint32_t code = 0;          // decoder: the 31 payload bits in view
     uint32_t pending_bits = 0;  // encoder: bits owed, opposite of the next one
-    uint8_t bit_buffer = 0;     // encoder: byte being filled; decoder: bits left of the input byte
-    uint8_t bit_mask = 1;       // encoder: one-hot position of the next output bit
+    uint64_t out_bits = 0;      // encoder: the low out_count bits wait to go out, the first one highest
+    uint32_t out_count = 0;     // encoder: below 32 between operations
+    uint8_t bit_buffer = 0;     // decoder: bits left of the input byte
     uint8_t bits_left = 0;      // decoder: bits still in bit_buffer
 
     static constexpr uint32_t BELOW_HALF = HALF - 1;  // bits 29..0
@@ -61,17 +62,23 @@ struct pindor {
         return n == 0 ? 0 : x >> (32 - n);
     }
 
-    // Appends bits (n <= 32 of them, nothing above), least significant
-    // first, to the byte being filled; full bytes go out.
+    // 32 bits, the first one highest, as four bytes: the first bit is bit 0
+    // of the first byte.
+    static void put_word(uint32_t word, uint32_t byte_count = 4) {
+        uint32_t lsb_first = reversed(word, 32);
+        for (uint32_t i = 0; i < byte_count; ++i, lsb_first >>= 8) put_byte(static_cast<uint8_t>(lsb_first));
+    }
+
+    // Appends the n low bits of `bits` (n <= 32, nothing above), the first
+    // one highest; every 32 bits go out as one word. Settled bits come most
+    // significant first, so they need no reversal here.
     void put_bits(uint32_t bits, uint32_t n) {
-        uint32_t filled = static_cast<uint32_t>(std::countr_zero(bit_mask));
-        uint64_t acc = bit_buffer | (uint64_t{bits} << filled);
-        for (filled += n; filled >= 8; filled -= 8) {
-            put_byte(static_cast<uint8_t>(acc));
-            acc >>= 8;
+        out_bits = (out_bits << n) | bits;
+        out_count += n;
+        if (out_count >= 32) {
+            out_count -= 32;
+            put_word(static_cast<uint32_t>(out_bits >> out_count));
         }
-        bit_buffer = static_cast<uint8_t>(acc);
-        bit_mask = static_cast<uint8_t>(1u << filled);
     }
 
     // The owed bits, all the opposite of `bit`.
@@ -105,8 +112,8 @@ struct pindor {
         low = 0;
         high = TOP;
         pending_bits = 0;
-        bit_buffer = 0;
-        bit_mask = 1;
+        out_bits = 0;
+        out_count = 0;
     }
 
     // The doubling steps all at once: first the n settled bits (the first
@@ -116,11 +123,12 @@ struct pindor {
         narrow(cum_freq, freq, tot_freq);
         uint32_t n = settled_bits();
         if (n != 0) {
-            uint32_t out = reversed(low >> (CODE_BITS - n), n);
+            uint32_t out = low >> (CODE_BITS - n);
             if (pending_bits != 0) {
-                put_bits(out & 1u, 1);
-                put_pending(out & 1u);
-                put_bits(out >> 1, n - 1);
+                uint32_t first = out >> (n - 1);
+                put_bits(first, 1);
+                put_pending(first);
+                put_bits(out & ((1u << (n - 1)) - 1), n - 1);
             } else {
                 put_bits(out, n);
             }
@@ -138,7 +146,8 @@ struct pindor {
         ++pending_bits;
         put_bits(bit, 1);
         put_pending(bit);
-        put_byte(bit_buffer);
+        // The whole bytes left, then the last one, even when it holds no bit.
+        put_word(static_cast<uint32_t>(out_bits << (32 - out_count)), out_count / 8 + 1);
     }
 
     void coder_init_decoder() {
@@ -171,8 +180,9 @@ struct pindor {
     // An interval of p = freq/tot_freq doubles the width at most
     // 2 + log2(1/p) times, so one input byte (escape of at least 1/2048, then
     // an index of 1/257) settles at most 23 bits; the flush adds the pending
-    // bits, two more and the partial byte.
-    uint32_t output_reserve() const { return (pending_bits + 23 + 2) / 8 + 2; }
+    // bits, two more and the partial byte; the bits still held go out with
+    // them.
+    uint32_t output_reserve() const { return (out_count + pending_bits + 23 + 2) / 8 + 2; }
 };
 
 static_assert(order0_coder<pindor>);
