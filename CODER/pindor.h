@@ -18,12 +18,35 @@
 //   their values never change the result.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
 #include "IOLIB/io_ramd.h"
 #include "CODER/total_divisor.h"
 #include "MODEL/coder_interface.h"
+
+namespace pindor_bits {
+
+// The n low bits of x in reverse order (n <= 32): bits go out least
+// significant first, while the interval settles them most significant
+// first.
+constexpr uint32_t reversed(uint32_t x, uint32_t n) {
+    x = ((x >> 1) & 0x55555555u) | ((x & 0x55555555u) << 1);
+    x = ((x >> 2) & 0x33333333u) | ((x & 0x33333333u) << 2);
+    x = ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
+    x = (x >> 24) | ((x >> 8) & 0x0000FF00u) | ((x << 8) & 0x00FF0000u) | (x << 24);
+    return n == 0 ? 0 : x >> (32 - n);
+}
+
+// Each byte value with its bits in reverse order.
+inline constexpr std::array<uint8_t, 256> BYTE_REVERSED = [] {
+    std::array<uint8_t, 256> table{};
+    for (uint32_t b = 0; b < 256; ++b) table[b] = static_cast<uint8_t>(reversed(b, 8));
+    return table;
+}();
+
+}  // namespace pindor_bits
 
 struct pindor {
     static constexpr uint32_t TOP = 0x7FFFFFFF;             // 2^31 - 1, initial high
@@ -39,8 +62,8 @@ struct pindor {
     uint32_t pending_bits = 0;  // encoder: bits owed, opposite of the next one
     uint64_t out_bits = 0;      // encoder: the low out_count bits wait to go out, the first one highest
     uint32_t out_count = 0;     // encoder: below 32 between operations
-    uint8_t bit_buffer = 0;     // decoder: bits left of the input byte
-    uint8_t bits_left = 0;      // decoder: bits still in bit_buffer
+    uint64_t in_bits = 0;       // decoder: the low in_count bits are unused input, the next one highest
+    uint32_t in_count = 0;      // decoder: below 8 between operations
 
     static constexpr uint32_t BELOW_HALF = HALF - 1;  // bits 29..0
 
@@ -51,21 +74,10 @@ struct pindor {
         low = low + by_total.share_bound(cum_freq, range);
     }
 
-    // The n low bits of x in reverse order (n <= 32): bits go out least
-    // significant first, while the interval settles them most significant
-    // first.
-    static uint32_t reversed(uint32_t x, uint32_t n) {
-        x = ((x >> 1) & 0x55555555u) | ((x & 0x55555555u) << 1);
-        x = ((x >> 2) & 0x33333333u) | ((x & 0x33333333u) << 2);
-        x = ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
-        x = (x >> 24) | ((x >> 8) & 0x0000FF00u) | ((x << 8) & 0x00FF0000u) | (x << 24);
-        return n == 0 ? 0 : x >> (32 - n);
-    }
-
     // 32 bits, the first one highest, as four bytes: the first bit is bit 0
     // of the first byte.
     static void put_word(uint32_t word, uint32_t byte_count = 4) {
-        uint32_t lsb_first = reversed(word, 32);
+        uint32_t lsb_first = pindor_bits::reversed(word, 32);
         for (uint32_t i = 0; i < byte_count; ++i, lsb_first >>= 8) put_byte(static_cast<uint8_t>(lsb_first));
     }
 
@@ -90,14 +102,12 @@ struct pindor {
     }
 
     // The next n input bits (n <= 31), the first one most significant; reads
-    // a byte only when a bit of it is needed.
+    // a byte only when a bit of it is needed. Each byte is reversed as it
+    // comes in, so that the bits wait highest first.
     uint32_t take_bits(uint32_t n) {
-        uint64_t acc = bit_buffer;
-        uint32_t avail = bits_left;
-        for (; avail < n; avail += 8) acc |= uint64_t{get_byte()} << avail;
-        bit_buffer = static_cast<uint8_t>(acc >> n);
-        bits_left = static_cast<uint8_t>(avail - n);
-        return reversed(static_cast<uint32_t>(acc), n);
+        for (; in_count < n; in_count += 8) in_bits = (in_bits << 8) | pindor_bits::BYTE_REVERSED[get_byte()];
+        in_count -= n;
+        return static_cast<uint32_t>(in_bits >> in_count) & ((1u << n) - 1);
     }
 
     // Bits 30 .. 31-n, where low and high agree: settled, whatever follows.
@@ -153,8 +163,8 @@ struct pindor {
     void coder_init_decoder() {
         low = 0;
         high = TOP;
-        bit_buffer = 0;
-        bits_left = 0;
+        in_bits = 0;
+        in_count = 0;
         code = take_bits(CODE_BITS);
     }
 
