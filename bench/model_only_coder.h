@@ -5,10 +5,11 @@
 // trace (every count the model hands over is below 2^16: totals are at most
 // 2048). The decoder hands those starts back as its counts, so decode_file
 // walks exactly the path it walks for a real coder on the same input, and the
-// round trip can be checked like any other. The trace is 16-bit words in a
+// round trip can be checked like any other. The trace is 32-bit words in a
 // buffer of its own: unlike put_byte's byte stores, those stores cannot alias
-// the model's 32-bit counts, so the compiler need not reload the table after
-// each. Nothing goes to out_stream; the container is the header alone.
+// the model's 16-bit counts and symbols, so the compiler need not reload the
+// table after each. Nothing goes to out_stream; the container is the header
+// alone.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +22,8 @@
 struct model_only {
     static constexpr uint32_t max_overread = 0;
 
-    uint16_t* trace = nullptr;  // room for two starts per input byte
-    uint16_t* cursor = nullptr;
+    uint32_t* trace = nullptr;  // room for two starts per input byte
+    uint32_t* cursor = nullptr;
     uint64_t intervals = 0;     // both directions: intervals since init
 
     void coder_init_encoder() {
@@ -32,7 +33,7 @@ struct model_only {
 
     void coder_encode(uint32_t cum_freq, uint32_t, uint32_t) {
         ++intervals;
-        *cursor++ = static_cast<uint16_t>(cum_freq);
+        *cursor++ = cum_freq;
     }
 
     void coder_flush() {}
@@ -59,7 +60,7 @@ constexpr const char* coder_name<model_only>() {
 // Gives the record of C (model_only or a coder built on it) a trace with room
 // for the intervals of `length` input bytes: at most two per byte.
 template <class C>
-void model_only_attach_trace(uint32_t length, std::vector<uint16_t>& storage) {
+void model_only_attach_trace(uint32_t length, std::vector<uint32_t>& storage) {
     storage.assign(2 * size_t{length} + 1, 0);
     coder_record<C>.trace = storage.data();
 }

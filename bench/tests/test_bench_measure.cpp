@@ -104,7 +104,7 @@ TEST(MeasureModelAlone, ReplaysTheModelPath) {
 
 TEST(MeasureVerification, MismatchIsAnError) {
     load_input(to_bytes("a round trip that comes back different"));
-    std::vector<uint16_t> trace;
+    std::vector<uint32_t> trace;
     model_only_attach_trace<lossy_coder>(in_stream.len, trace);
     input_session session("broken");
     try {
@@ -118,7 +118,7 @@ TEST(MeasureVerification, MismatchIsAnError) {
 
 TEST(MeasureVerification, NoVerifySkipsTheComparison) {
     load_input(to_bytes("a round trip that comes back different"));
-    std::vector<uint16_t> trace;
+    std::vector<uint32_t> trace;
     model_only_attach_trace<lossy_coder>(in_stream.len, trace);
     input_session session("broken");
     run_plan plan = quick_plan();
