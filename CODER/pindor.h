@@ -113,10 +113,22 @@ struct pindor {
     // Bits 30 .. 31-n, where low and high agree: settled, whatever follows.
     uint32_t settled_bits() const { return static_cast<uint32_t>(std::countl_zero(((low ^ high) << 1) | 1u)); }
 
-    // After the settled bits: the steps of a pending bit, one for each bit
-    // from 29 down for which low has 1 and high 0 (low in the second
-    // quarter, high in the third).
-    uint32_t straddle_steps() const { return static_cast<uint32_t>(std::countl_one((low & ~high) << 2)); }
+    // After the n settled bits: the steps of a pending bit, one for each bit
+    // from 29 - n down for which low has 1 and high 0 (low in the second
+    // quarter, high in the third). It is read before the settled bits are
+    // shifted out, to keep it off their chain: the bits those shifts bring
+    // in (0 for low, 1 for high) end the count as the shifted values would.
+    uint32_t straddle_steps(uint32_t n) const {
+        return static_cast<uint32_t>(std::countl_one((low & ~high) << (n + 2)));
+    }
+
+    // Both doublings at once: s = n + k steps, the first n settled, the next
+    // k pending. The narrowed interval is at least 2^18 wide (a range above
+    // QUARTER, a share of at least 1/2048), so s <= 13.
+    void shift_out(uint32_t s) {
+        low = (low << s) & BELOW_HALF;
+        high = ((high << s) & BELOW_HALF) | HALF | ((1u << s) - 1);
+    }
 
     void coder_init_encoder() {
         low = 0;
@@ -132,6 +144,7 @@ struct pindor {
     void coder_encode(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
         narrow(cum_freq, freq, tot_freq);
         uint32_t n = settled_bits();
+        uint32_t k = straddle_steps(n);
         if (n != 0) {
             uint32_t out = low >> (CODE_BITS - n);
             if (pending_bits != 0) {
@@ -142,13 +155,9 @@ struct pindor {
             } else {
                 put_bits(out, n);
             }
-            low = (low << n) & TOP;
-            high = ((high << n) & TOP) | ((1u << n) - 1);
         }
-        uint32_t k = straddle_steps();
         pending_bits += k;
-        low = (low << k) & BELOW_HALF;
-        high = ((high << k) & BELOW_HALF) | HALF | ((1u << k) - 1);
+        shift_out(n + k);
     }
 
     void coder_flush() {
@@ -178,13 +187,12 @@ struct pindor {
     void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
         narrow(cum_freq, freq, tot_freq);
         uint32_t n = settled_bits();
-        code = ((code << n) & TOP) | take_bits(n);
-        low = (low << n) & TOP;
-        high = ((high << n) & TOP) | ((1u << n) - 1);
-        uint32_t k = straddle_steps();
-        code = (code & HALF) | ((code << k) & BELOW_HALF) | take_bits(k);
-        low = (low << k) & BELOW_HALF;
-        high = ((high << k) & BELOW_HALF) | HALF | ((1u << k) - 1);
+        uint32_t k = straddle_steps(n);
+        // code takes the next n + k input bits. After the first n it keeps
+        // bit 30 (the n-th shift's) while the k pending steps drop bit 29.
+        uint32_t in = take_bits(n + k);
+        code = (((code << n) | (in >> k)) & HALF) | (((code << (n + k)) | in) & BELOW_HALF);
+        shift_out(n + k);
     }
 
     // An interval of p = freq/tot_freq doubles the width at most
