@@ -1,7 +1,8 @@
-// The 128-bit vectors the model's scans and its rescale use: SSE2, which
-// every x86-64 has and 32-bit x86 builds are made for. Elsewhere, or when
-// TALVORN_SCALAR_MODEL is defined (to test that form on x86),
-// TALVORN_MODEL_SSE2 stays undefined and each step takes its scalar form.
+// The 128-bit vectors of the model's scans, count updates, sort and rescale:
+// SSE2, which every x86-64 has and 32-bit x86 builds are made for.
+// Elsewhere, or when TALVORN_SCALAR_MODEL is defined (to test that form on
+// x86), TALVORN_MODEL_SSE2 stays undefined and each step takes its scalar
+// form.
 #pragma once
 
 #include <cstdint>
