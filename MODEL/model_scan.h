@@ -26,13 +26,12 @@ inline uint32_t model_cum_before(const order0_model& m, uint32_t j) {
     // A lane counts while its entry's index is below j. Every lane sum stays
     // below the total, far from 2^15.
     const __m128i limit = lanes_fill(j);
+    const auto counts_before_j = [&](uint32_t i) {
+        return _mm_and_si128(lanes_load(m.freq + i), _mm_cmpgt_epi16(limit, lanes_index(i)));
+    };
     __m128i acc = _mm_setzero_si128();
-    for (uint32_t i = 0; i < MODEL_SCAN_HEAD; i += MODEL_LANES) {
-        acc = _mm_add_epi16(acc, _mm_and_si128(lanes_load(m.freq + i), _mm_cmpgt_epi16(limit, lanes_index(i))));
-    }
-    for (uint32_t i = MODEL_SCAN_HEAD; i < j; i += MODEL_LANES) {
-        acc = _mm_add_epi16(acc, _mm_and_si128(lanes_load(m.freq + i), _mm_cmpgt_epi16(limit, lanes_index(i))));
-    }
+    for (uint32_t i = 0; i < MODEL_SCAN_HEAD; i += MODEL_LANES) acc = _mm_add_epi16(acc, counts_before_j(i));
+    for (uint32_t i = MODEL_SCAN_HEAD; i < j; i += MODEL_LANES) acc = _mm_add_epi16(acc, counts_before_j(i));
     return lanes_sum(acc);
 #else
     uint32_t cum = 0;

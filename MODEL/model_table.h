@@ -1,8 +1,8 @@
 // The table of the order-0 model and the two indexes kept beside it.
 //
 // The table holds 257 entries (symbol, freq), in the order the model searches
-// them, as two arrays of 16-bit lanes so that the encoder's sum and the
-// rescale take eight counts per vector. Entries 0 .. seen_count-1 are the
+// them, as two arrays of 16-bit lanes so that the encoder's sum, the
+// decoder's sort and the rescale take eight entries per vector. Entries 0 .. seen_count-1 are the
 // bytes seen so far (freq >= 1); the rest have freq 0, and symbol 256, which
 // is never coded, keeps freq 0 so that an entry with freq 0 always stops the
 // sort and the rescale. Slots past entry 256 are padding for whole-vector
