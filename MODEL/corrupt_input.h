@@ -4,9 +4,11 @@
 
 #include <stdexcept>
 
+inline constexpr const char CORRUPT_INPUT_MESSAGE[] = "Input data corrupt";
+
 class corrupt_input : public std::runtime_error {
 public:
-    corrupt_input() : std::runtime_error("Input data corrupt") {}
+    corrupt_input() : std::runtime_error(CORRUPT_INPUT_MESSAGE) {}
 };
 
 // Kept out of line so that the throw does not bloat the hot loops.

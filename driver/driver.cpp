@@ -4,6 +4,7 @@
 #include <new>
 
 #include "IOLIB/io_ramd.h"
+#include "MODEL/corrupt_input.h"
 #include "driver/platform.h"
 #include "driver/timing.h"
 
@@ -53,35 +54,69 @@ bool parse_arguments(int argc, char** argv, run_settings& settings) {
     return true;
 }
 
-int fail(const char* message, bool with_usage, const char* program) {
-    std::printf("%s", message);
-    if (with_usage) print_usage(program);
+namespace {
+
+struct failure_text {
+    const char* message;
+    bool with_usage;
+};
+
+failure_text text_of(run_error error) {
+    switch (error) {
+        case run_error::none:
+        case run_error::no_source_path:
+            return {"", true};
+        case run_error::cannot_open_source:
+            return {"Cannot open source file\n", true};
+        case run_error::source_too_large:
+            return {"Source file too large: it must be shorter than 2147483648 bytes\n", false};
+        case run_error::same_file:
+            return {"Source and target are the same file\n", true};
+        case run_error::cannot_create_target:
+            return {"Cannot create target file\n", true};
+        case run_error::cannot_read_source:
+            return {"Cannot read source file\n", false};
+        case run_error::out_of_memory:
+            return {"Not enough memory for the buffers\n", false};
+        case run_error::corrupt_input:
+            return {nullptr, false};
+        case run_error::cannot_write_target:
+            return {"Cannot write target file\n", false};
+        case run_error::cannot_write_timing:
+            // The timing line before it has no line end.
+            return {"\nCannot write rkgraph.tim\n", false};
+    }
+    return {"", true};
+}
+
+}  // namespace
+
+int report_failure(run_error error, const char* program) {
+    failure_text text = text_of(error);
+    if (text.message == nullptr) {
+        std::printf("%s\n", CORRUPT_INPUT_MESSAGE);
+    } else {
+        std::printf("%s", text.message);
+    }
+    if (text.with_usage) print_usage(program);
     return EXIT_FAILED;
 }
 
-bool open_files(const run_settings& settings, const char* program, std::FILE*& source,
-                std::FILE*& target) {
-    source = std::fopen(settings.source, "rb");
-    if (source == nullptr) return fail("Cannot open source file\n", true, program), false;
+run_error open_files(const run_settings& settings, run_files& files) {
+    file_facts facts;
+    files.source = platform_open_source(settings.source, facts);
+    if (files.source == nullptr) return run_error::cannot_open_source;
     // A directory opens for reading on some systems but holds no bytes to
     // read, and a device or pipe has no size to take: neither is a source.
-    file_facts facts = platform_file_facts(source);
     if (facts.kind == file_kind::directory || facts.kind == file_kind::other) {
-        return fail("Cannot open source file\n", true, program), false;
+        return run_error::cannot_open_source;
     }
-    if (facts.size > MAX_SOURCE_SIZE) {
-        return fail("Source file too large: it must be shorter than 2147483648 bytes\n", false,
-                    program),
-               false;
-    }
-    // Creating the target truncates it; were it the source, the source would
-    // be lost before it is read.
-    if (platform_same_file(source, settings.target)) {
-        return fail("Source and target are the same file\n", true, program), false;
-    }
-    target = std::fopen(settings.target, "wb");
-    if (target == nullptr) return fail("Cannot create target file\n", true, program), false;
-    return true;
+    if (facts.size > MAX_SOURCE_SIZE) return run_error::source_too_large;
+    // Refused even though the target no longer overwrites the source before
+    // it is read: such a command line is almost always a mistake.
+    if (platform_same_file(files.source, settings.target)) return run_error::same_file;
+    if (!files.target.create(settings.target)) return run_error::cannot_create_target;
+    return run_error::none;
 }
 
 bool file_size(std::FILE* f, uint32_t& size) {
@@ -94,14 +129,12 @@ bool file_size(std::FILE* f, uint32_t& size) {
     return true;
 }
 
-bool load_source(std::FILE* source) {
+run_error load_source(std::FILE* source) {
     uint32_t size = 0;
-    if (!file_size(source, size)) return fail("Cannot read source file\n", false, nullptr), false;
+    if (!file_size(source, size)) return run_error::cannot_read_source;
     uint8_t* data = in_stream_allocate(size);
-    if (std::fread(data, 1, size, source) != size) {
-        return fail("Cannot read source file\n", false, nullptr), false;
-    }
-    return true;
+    if (std::fread(data, 1, size, source) != size) return run_error::cannot_read_source;
+    return run_error::none;
 }
 
 void write_header(uint32_t length) {
@@ -116,10 +149,14 @@ bool read_header(uint32_t& length) {
     return true;
 }
 
-bool store_target(std::FILE* source, std::FILE* target) {
+run_error store_target(run_files& files) {
+    std::fclose(files.source);
+    files.source = nullptr;
+    std::FILE* target = files.target.stream();
     bool written = std::fwrite(out_stream.data, 1, out_stream.len, target) == out_stream.len;
-    std::fclose(source);
-    bool closed = std::fclose(target) == 0;
-    if (!written || !closed) return fail("Cannot write target file\n", false, nullptr), false;
-    return true;
+    if (!written) {
+        files.target.discard();
+        return run_error::cannot_write_target;
+    }
+    return files.target.commit() ? run_error::none : run_error::cannot_write_target;
 }

@@ -1,9 +1,12 @@
 // The steps of a run that do not depend on the coder: console texts, the
-// argument scan, the files, the container header.
+// argument scan, the files, the container header. Each step that can fail
+// returns what went wrong; report_failure is the one place that prints it.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+
+#include "driver/platform.h"
 
 struct module_names {
     const char* io;
@@ -26,29 +29,51 @@ constexpr int EXIT_FAILED = -1;
 // the encoder's capacity twice that.
 constexpr uint64_t MAX_SOURCE_SIZE = (uint64_t{1} << 31) - 1;
 
+enum class run_error {
+    none,
+    no_source_path,
+    cannot_open_source,
+    source_too_large,
+    same_file,
+    cannot_create_target,
+    cannot_read_source,
+    out_of_memory,
+    corrupt_input,
+    cannot_write_target,
+    cannot_write_timing,
+};
+
 void print_banner(const module_names& names);
 void print_usage(const char* program);
+
+// Prints the message of `error`, and the usage block where that message
+// has one; returns EXIT_FAILED.
+int report_failure(run_error error, const char* program);
 
 // Scans the arguments after the program name; sets timing_mode and fills
 // `settings`. Returns false when no source path is found.
 bool parse_arguments(int argc, char** argv, run_settings& settings);
 
-// Prints `message` (and the usage block when `with_usage`), returns
-// EXIT_FAILED.
-int fail(const char* message, bool with_usage, const char* program);
+// The files of a run. The target is written beside its destination and
+// replaces it only in store_target, so a run that fails or is interrupted
+// leaves it as it was.
+struct run_files {
+    std::FILE* source = nullptr;
+    output_file target;
+    ~run_files() {
+        if (source != nullptr) std::fclose(source);
+    }
+};
 
 // Opens the source and creates the target, in that order, checking that they
-// are two different files before the target is truncated. On failure prints
-// its message and returns false; the files opened so far stay open until the
-// process ends.
-bool open_files(const run_settings& settings, const char* program, std::FILE*& source,
-                std::FILE*& target);
+// are two different files.
+run_error open_files(const run_settings& settings, run_files& files);
 
 // Seeks to the end, takes the position, seeks back.
 bool file_size(std::FILE* f, uint32_t& size);
 
-// Loads the whole source into in_stream with one read. Prints the failure.
-bool load_source(std::FILE* source);
+// Loads the whole source into in_stream with one read.
+run_error load_source(std::FILE* source);
 
 // The container's header: the uncompressed length, 4 bytes little-endian.
 constexpr uint32_t HEADER_BYTES = 4;
@@ -56,5 +81,5 @@ void write_header(uint32_t length);
 // Returns false when the source is too short to hold a header.
 bool read_header(uint32_t& length);
 
-// Writes out_stream with one write and closes both files. Prints the failure.
-bool store_target(std::FILE* source, std::FILE* target);
+// Writes out_stream with one write and puts the target in place.
+run_error store_target(run_files& files);

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <ctime>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -88,6 +89,12 @@ bool platform_same_file(std::FILE* f, const char* path) {
     return same;
 }
 
+std::FILE* platform_open_source(const char* path, file_facts& facts) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (f != nullptr) facts = platform_file_facts(f);
+    return f;
+}
+
 #else
 
 file_facts platform_file_facts(std::FILE* f) {
@@ -103,6 +110,21 @@ file_facts platform_file_facts(std::FILE* f) {
     }
     facts.size = static_cast<uint64_t>(st.st_size);
     return facts;
+}
+
+std::FILE* platform_open_source(const char* path, file_facts& facts) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    // Reads of a regular file never wait; the flag only kept the open from
+    // waiting for a writer, and a pipe is refused by its kind anyway.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = fdopen(fd, "rb");
+    if (f == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    facts = platform_file_facts(f);
+    return f;
 }
 
 bool platform_same_file(std::FILE* f, const char* path) {

@@ -1,10 +1,12 @@
 // The one layer that knows which platform the program runs on: the clock, the
-// cycle counter and the file identity and size queries. Nothing outside
-// driver/platform.cpp includes a platform header.
+// cycle counter, the file identity and size queries, and the output files
+// that replace their destination only once they are whole. Nothing outside
+// driver/platform*.cpp includes a platform header.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Milliseconds of wall time: the standard clock where it counts 1000 ticks a
 // second of wall time (Windows), a monotonic wall clock elsewhere (there
@@ -24,6 +26,11 @@ struct file_facts {
 };
 file_facts platform_file_facts(std::FILE* f);
 
+// Opens `path` for binary reading without waiting for it (a FIFO with no
+// writer opens at once instead of blocking) and tells what it is. Returns
+// nullptr when it cannot be opened.
+std::FILE* platform_open_source(const char* path, file_facts& facts);
+
 // True when `path` names the very file that `f` has open (same device and
 // file number, so hard links and symbolic links are seen through). False when
 // the path does not exist or cannot be inspected.
@@ -32,3 +39,42 @@ bool platform_same_file(std::FILE* f, const char* path);
 // True when `f` is a terminal (console), so that output meant only for a
 // person watching, such as progress, can be left out of files and pipes.
 bool platform_is_terminal(std::FILE* f);
+
+// A file written in full before anything of what it replaces is lost.
+//
+// For a path that names a regular file or nothing yet, the bytes go to a new
+// file beside the destination (".NAME.talvorn-XXXXXX", same directory and so
+// same file system), which commit() flushes to the disk and renames onto the
+// destination. A symbolic link is followed first, so the file it points at is
+// the one replaced; other hard links to the old file keep its old bytes. The
+// new file takes the replaced file's permission bits, or 0666 less the umask.
+// Until commit() succeeds the destination is as it was; discard(), the
+// destructor and the signals that end a run (interrupt, terminate, hang-up,
+// broken pipe) remove the new file.
+//
+// A path that names something other than a regular file (a device such as
+// /dev/null, a terminal, a pipe) is opened and written directly, since it
+// cannot be replaced and must not be.
+class output_file {
+public:
+    output_file() = default;
+    output_file(const output_file&) = delete;
+    output_file& operator=(const output_file&) = delete;
+    ~output_file() { discard(); }
+
+    // False, with nothing created, when the file cannot be made: a missing
+    // or read-only directory, a path through a regular file, a directory or
+    // a read-only file at the path.
+    bool create(const char* path);
+    std::FILE* stream() const { return file_; }
+    // Flushes, syncs, closes and replaces the destination. False when any
+    // step fails; the destination is then as it was and the new file gone.
+    bool commit();
+    // Closes and removes the new file; the destination stays as it was.
+    void discard();
+
+private:
+    std::FILE* file_ = nullptr;
+    int slot_ = -1;            // entry in the list the signal handlers remove; -1: written directly
+    std::string destination_;  // the path replaced by commit(), links resolved
+};

@@ -1,5 +1,5 @@
-// One run of a deliverable: the driver's steps around the model's loops,
-// bound at build time to one coder.
+// One run of a program: the driver's steps around the model's loops, bound at
+// build time to one coder.
 #pragma once
 
 #include <cstdio>
@@ -11,20 +11,12 @@
 #include "driver/driver.h"
 #include "driver/timing.h"
 
+// Loads the source and codes it into out_stream; the timed part of a run.
 template <order0_coder Coder>
-int run_program(int argc, char** argv, const module_names& names) {
-    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "talvorn";
-    print_banner(names);
-    run_settings settings;
-    if (!parse_arguments(argc, argv, settings)) return fail("", true, program);
-    std::FILE* source = nullptr;
-    std::FILE* target = nullptr;
-    if (!open_files(settings, program, source, target)) return EXIT_FAILED;
-
-    timer_start();
+run_error code_source(direction dir, std::FILE* source) {
     try {
-        if (!load_source(source)) return EXIT_FAILED;
-        if (settings.dir == direction::encode) {
+        if (run_error error = load_source(source); error != run_error::none) return error;
+        if (dir == direction::encode) {
             out_stream_allocate(2 * in_stream.len);
             std::printf("Encoding...");
             std::fflush(stdout);
@@ -37,15 +29,34 @@ int run_program(int argc, char** argv, const module_names& names) {
             decode_container<Coder>();
             std::printf("\rDecoded Successfully.\n");
         }
-    } catch (const corrupt_input& e) {
-        std::printf("%s\n", e.what());
-        return EXIT_FAILED;
+    } catch (const corrupt_input&) {
+        return run_error::corrupt_input;
     } catch (const std::bad_alloc&) {
-        return fail("Not enough memory for the buffers\n", false, program);
+        return run_error::out_of_memory;
+    }
+    return run_error::none;
+}
+
+// Every failure returns before the target is put in place: the destructor of
+// `files` then removes what was written, and the target is as it was.
+template <order0_coder Coder>
+int run_program(int argc, char** argv, const module_names& names) {
+    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "talvorn";
+    print_banner(names);
+    run_settings settings;
+    if (!parse_arguments(argc, argv, settings)) return report_failure(run_error::no_source_path, program);
+    run_files files;
+    if (run_error error = open_files(settings, files); error != run_error::none) {
+        return report_failure(error, program);
+    }
+
+    timer_start();
+    if (run_error error = code_source<Coder>(settings.dir, files.source); error != run_error::none) {
+        return report_failure(error, program);
     }
     timer_stop();
     bool timing_stored = timer_report();
-    if (!timing_stored) fail("\nCannot write rkgraph.tim\n", false, program);
-    if (!store_target(source, target)) return EXIT_FAILED;
+    if (!timing_stored) report_failure(run_error::cannot_write_timing, program);
+    if (run_error error = store_target(files); error != run_error::none) return report_failure(error, program);
     return timing_stored ? 0 : EXIT_FAILED;
 }

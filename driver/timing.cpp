@@ -38,8 +38,8 @@ bool timer_report() {
     if (timing_mode != 2) return true;
     unsigned char bytes[8];
     for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(cycle_count >> (8 * i));
-    std::FILE* f = std::fopen(CYCLES_FILE, "wb");
-    if (f == nullptr) return false;
-    bool written = std::fwrite(bytes, 1, sizeof bytes, f) == sizeof bytes;
-    return std::fclose(f) == 0 && written;
+    output_file file;
+    if (!file.create(CYCLES_FILE)) return false;
+    if (std::fwrite(bytes, 1, sizeof bytes, file.stream()) != sizeof bytes) return false;
+    return file.commit();
 }

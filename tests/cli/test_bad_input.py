@@ -1,12 +1,12 @@
 """Damaged, truncated and hostile containers decoded by every deliverable.
 
 Each row of the table is one kind of bad input with the outcomes it may have:
-  corrupt  "Input data corrupt", status -1, the target empty, every other
+  corrupt  "Input data corrupt", status -1, the target and every other
            file in the run's directory untouched;
   length   the damage cannot be seen: status 0 and a target of exactly the
            stored length;
   memory   (huge stored lengths only) "Not enough memory for the buffers",
-           status -1, the target empty.
+           status -1, the target untouched.
 A row that keeps the container whole must decode to the original bytes. No
 run may take longer than a few times the decoding of a valid file of the
 same stored length, plus a generous constant for starting a process on a
@@ -125,8 +125,10 @@ def run_case(case, scratch, time_limit):
             problems.append("status %d, output %r" % (r.status, message))
         if outcome is not None and outcome not in case.outcomes:
             problems.append("outcome %s, expected one of %s" % (outcome, sorted(case.outcomes)))
-        if outcome in ("corrupt", "memory") and target_size != 0:
-            problems.append("target not empty: %r bytes" % target_size)
+        if outcome in ("corrupt", "memory"):
+            with open(target, "rb") as f:
+                if f.read() != b"old target contents":
+                    problems.append("target changed: %r bytes" % target_size)
         if outcome == "length":
             if target_size != stored_length(case.container):
                 problems.append("target of %r bytes, stored length %r"
@@ -136,6 +138,7 @@ def run_case(case, scratch, time_limit):
                     if f.read() != case.original:
                         problems.append("a whole container decoded to other bytes")
         if snapshot(directory, "out") != before:
+            # A new file left behind (the unfinished target) counts too.
             problems.append("a file other than the target changed")
         return outcome, problems
     finally:

@@ -173,7 +173,7 @@ class FailureRows(ScratchTest):
                                  "Source and target are the same file\n" + usage_block(self.argv0_shown("prog")))
                 self.assertEqual(self.read("talvorn.ari"), b"precious data")
 
-    def test_corrupt_input_leaves_an_empty_target(self):
+    def test_corrupt_input_leaves_the_target_as_it_was(self):
         # kolm_lb's own count check: FF FF FF FF with a stored length of 1.
         # Every deliverable: a source shorter than the header.
         cases = [("kolm_lb", bytes([1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF]))]
@@ -185,7 +185,7 @@ class FailureRows(ScratchTest):
                 r = self.run_coder(coder, "d", "/t", "bad.ari", "out")
                 self.assertEqual(r.status, FAILED)
                 self.assertEqual(self.split_banner(coder, r.out), "Decoding...Input data corrupt\n")
-                self.assertEqual(self.read("out"), b"")
+                self.assertEqual(self.read("out"), b"old contents")
 
     def test_truncated_payload_is_corrupt(self):
         self.write("src", bytes(range(256)) * 4)
@@ -200,7 +200,7 @@ class FailureRows(ScratchTest):
                 r = self.run_coder(coder, "d", "cut.ari", "out")
                 self.assertEqual(r.status, FAILED)
                 self.assertEqual(self.split_banner(coder, r.out), "Decoding...Input data corrupt\n")
-                self.assertEqual(self.read("out"), b"")
+                self.assertFalse(os.path.exists(self.path("out")))
 
 
 class Limits(ScratchTest):

@@ -135,7 +135,7 @@ class AddressSpace(ScratchTest):
                 self.assertEqual(r.status, FAILED)
                 self.assertEqual(self.split_banner(coder, r.out),
                                  "Decoding...Not enough memory for the buffers\n")
-                self.assertEqual(self.read("out"), b"")
+                self.assertEqual(self.read("out"), b"old")
 
 
 @unittest.skipUnless(WINE_RUNNER, "the device NUL exists for Windows programs only")

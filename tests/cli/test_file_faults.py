@@ -97,7 +97,7 @@ class FileFaults(ScratchTest):
     @unittest.skipUnless(NATIVE_POSIX and short_read_file(), "no file that reads short here")
     def test_source_reads_shorter_than_its_size(self):
         self.expect_failure(["e", short_read_file(), "t"], "Cannot read source file\n",
-                            with_usage=False, changes={"t": b""})
+                            with_usage=False)
 
     def test_target_in_a_missing_directory(self):
         for direction in ("e", "d"):
