@@ -90,7 +90,12 @@ destination_kind inspect_destination(const char* path, std::string& destination)
     destination = path;
     HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return destination_kind::absent_or_regular;
+    if (h == INVALID_HANDLE_VALUE) {
+        // Something that is there but cannot be opened, such as a link to a
+        // missing place, could not be written through either.
+        return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES ? destination_kind::absent_or_regular
+                                                                   : destination_kind::refused;
+    }
     destination_kind kind = destination_kind::absent_or_regular;
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileType(h) != FILE_TYPE_DISK) {

@@ -153,16 +153,19 @@ class FileFaults(ScratchTest):
 
     def test_rkgraph_tim_not_writable(self):
         # A directory where the file should be stops even root; so does a
-        # link into a missing directory. The report line is printed, the
+        # symbolic link into a missing directory. The report line is printed, the
         # target is written in full, the run ends with -1.
         os.mkdir(self.path("rkgraph.tim"))
         message = re.compile("^" + re.escape(ENCODED) + TIMING + re.escape("\nCannot write rkgraph.tim\n") + "$")
         for coder in CODERS:
             with self.subTest(coder=coder):
                 self.expect_one_timing_failure(coder, message)
-        os.rmdir(self.path("rkgraph.tim"))
-        os.symlink(os.path.join("missing", "rkgraph.tim"), self.path("rkgraph.tim"))
-        self.expect_one_timing_failure("kolm_lb", message)
+        if NATIVE_POSIX:
+            # Under wine a Unix link that leads nowhere is no file at all to a
+            # Windows program, which may then create one in its place.
+            os.rmdir(self.path("rkgraph.tim"))
+            os.symlink(os.path.join("missing", "rkgraph.tim"), self.path("rkgraph.tim"))
+            self.expect_one_timing_failure("kolm_lb", message)
 
     def expect_one_timing_failure(self, coder, message):
         r = self.run_coder(coder, "/r", "src", "c.ari")
