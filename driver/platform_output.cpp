@@ -269,6 +269,7 @@ void install_signal_handlers() {
 
 bool output_file::create(const char* path) {
     discard();
+    if (*path == '\0') return false;
     switch (inspect_destination(path, destination_)) {
         case destination_kind::refused:
             return false;
