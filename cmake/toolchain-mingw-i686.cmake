@@ -22,4 +22,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_C_FLAGS_INIT "-msse2 -mstackrealign")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mstackrealign")
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Large-address-aware: up to 4 GiB of address space under 64-bit Windows
+# (3 GiB on 32-bit Windows booted for it) instead of 2, for inputs of
+# hundreds of megabytes. Release programs are stripped; RelWithDebInfo keeps
+# the symbols for a debugger.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--large-address-aware")
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")

@@ -1,5 +1,7 @@
 #include "driver/platform.h"
 
+#include "driver/platform_text.h"
+
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
@@ -48,6 +50,33 @@ uint64_t platform_cycle_counter() {
 
 #if defined(_WIN32)
 
+std::wstring platform_widen(const char* utf8) {
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
+    if (n <= 0) return std::wstring();
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, wide.data(), n);
+    wide.resize(static_cast<size_t>(n - 1));
+    return wide;
+}
+
+void platform_utf8_arguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return;
+    // Should the two parses ever disagree, the narrow arguments stand.
+    if (count == argc) {
+        for (int i = 1; i < argc; ++i) {
+            int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+            if (n <= 0) continue;
+            // Kept until the process ends, as argv is.
+            char* utf8 = new char[static_cast<size_t>(n)];
+            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8, n, nullptr, nullptr);
+            argv[i] = utf8;
+        }
+    }
+    LocalFree(wide);
+}
+
 namespace {
 
 bool file_identity(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
@@ -77,7 +106,7 @@ file_facts platform_file_facts(std::FILE* f) {
 bool platform_same_file(std::FILE* f, const char* path) {
     BY_HANDLE_FILE_INFORMATION open_info;
     if (!file_identity(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))), open_info)) return false;
-    HANDLE other = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE other = CreateFileW(platform_widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (other == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION other_info;
@@ -90,12 +119,14 @@ bool platform_same_file(std::FILE* f, const char* path) {
 }
 
 std::FILE* platform_open_source(const char* path, file_facts& facts) {
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = _wfopen(platform_widen(path).c_str(), L"rb");
     if (f != nullptr) facts = platform_file_facts(f);
     return f;
 }
 
 #else
+
+void platform_utf8_arguments(int, char**) {}
 
 file_facts platform_file_facts(std::FILE* f) {
     file_facts facts;

@@ -17,6 +17,12 @@ uint64_t platform_clock_ms();
 // processors without one.
 uint64_t platform_cycle_counter();
 
+// On Windows, takes the arguments after the program's name again from the
+// wide command line, as UTF-8, so that a file name in any script reaches the
+// file calls intact; argv[0] stays as the system gave it, for the usage line.
+// Elsewhere the arguments are bytes and stay as they are.
+void platform_utf8_arguments(int argc, char** argv);
+
 enum class file_kind { regular, directory, other, unknown };
 
 // What the open file is, and its size in bytes (0 when not known).

@@ -1,6 +1,8 @@
 // output_file: write beside the destination, then replace it in one rename.
 #include "driver/platform.h"
 
+#include "driver/platform_text.h"
+
 #include <csignal>
 #include <cstring>
 
@@ -17,13 +19,19 @@
 
 namespace {
 
+#if defined(_WIN32)
+using path_char = wchar_t;
+#else
+using path_char = char;
+#endif
+
 // The new files not yet renamed, where a signal handler can find them: fixed
 // buffers filled before their entry is marked live, since a handler may only
 // read memory and call unlink. A run has at most two at once (the target and
 // "rkgraph.tim").
 constexpr int PENDING_SLOTS = 2;
-constexpr size_t PENDING_PATH_BYTES = 4096;
-char pending_path[PENDING_SLOTS][PENDING_PATH_BYTES];
+constexpr size_t PENDING_PATH_CHARS = 4096;
+path_char pending_path[PENDING_SLOTS][PENDING_PATH_CHARS];
 volatile std::sig_atomic_t pending_live[PENDING_SLOTS];
 
 // The signals that end a run early: each removes the new files, then ends the
@@ -65,7 +73,7 @@ int free_slot() {
 
 #if defined(_WIN32)
 
-void remove_file(const char* path) { DeleteFileA(path); }
+void remove_file(const wchar_t* path) { DeleteFileW(path); }
 
 // Signals stay as they are around the list's updates here: Windows runs the
 // console's interrupt handler on a thread of its own, and the worst a race
@@ -74,8 +82,9 @@ struct signals_held {
     signals_held() {}
 };
 
-bool replace_file(const char* from, const char* to) {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+bool replace_file(const wchar_t* from, const std::string& to) {
+    return MoveFileExW(from, platform_widen(to.c_str()).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool sync_file(std::FILE* f) { return _commit(_fileno(f)) == 0; }
@@ -88,13 +97,15 @@ enum class destination_kind { absent_or_regular, other, refused };
 // write refused it.
 destination_kind inspect_destination(const char* path, std::string& destination) {
     destination = path;
-    HANDLE h = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    std::wstring wide = platform_widen(path);
+    if (wide.empty()) return destination_kind::refused;
+    HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         // Something that is there but cannot be opened, such as a link to a
         // missing place, could not be written through either.
-        return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES ? destination_kind::absent_or_regular
-                                                                   : destination_kind::refused;
+        return GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES ? destination_kind::absent_or_regular
+                                                                           : destination_kind::refused;
     }
     destination_kind kind = destination_kind::absent_or_regular;
     BY_HANDLE_FILE_INFORMATION info;
@@ -111,14 +122,16 @@ destination_kind inspect_destination(const char* path, std::string& destination)
 // Creates the new file under a fresh name; the name is left in `slot_path`.
 // The file is shared for deletion, so that an interrupt can remove it while
 // it is still open (it goes when the process ends).
-std::FILE* create_new_file(const std::string& prefix, char* slot_path) {
+std::FILE* create_new_file(const std::string& prefix, wchar_t* slot_path) {
     static unsigned counter = 0;
+    std::wstring wide_prefix = platform_widen(prefix.c_str());
+    if (wide_prefix.empty()) return nullptr;
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned tag = static_cast<unsigned>(_getpid()) * 2654435761u + GetTickCount() + counter++;
-        std::string name = prefix;
-        for (int i = 0; i < 6; ++i, tag /= 36) name += "0123456789abcdefghijklmnopqrstuvwxyz"[tag % 36];
-        if (name.size() >= PENDING_PATH_BYTES) return nullptr;
-        HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+        std::wstring name = wide_prefix;
+        for (int i = 0; i < 6; ++i, tag /= 36) name += L"0123456789abcdefghijklmnopqrstuvwxyz"[tag % 36];
+        if (name.size() >= PENDING_PATH_CHARS) return nullptr;
+        HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS) continue;
@@ -128,16 +141,16 @@ std::FILE* create_new_file(const std::string& prefix, char* slot_path) {
         std::FILE* f = fd < 0 ? nullptr : _fdopen(fd, "wb");
         if (f == nullptr) {
             if (fd < 0) CloseHandle(h); else _close(fd);
-            DeleteFileA(name.c_str());
+            DeleteFileW(name.c_str());
             return nullptr;
         }
-        std::memcpy(slot_path, name.c_str(), name.size() + 1);
+        std::memcpy(slot_path, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
         return f;
     }
     return nullptr;
 }
 
-std::FILE* open_direct(const char* path) { return std::fopen(path, "wb"); }
+std::FILE* open_direct(const char* path) { return _wfopen(platform_widen(path).c_str(), L"wb"); }
 
 #else
 
@@ -157,7 +170,7 @@ struct signals_held {
     ~signals_held() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
 };
 
-bool replace_file(const char* from, const char* to) { return std::rename(from, to) == 0; }
+bool replace_file(const char* from, const std::string& to) { return std::rename(from, to.c_str()) == 0; }
 
 bool sync_file(std::FILE* f) { return fsync(fileno(f)) == 0; }
 
@@ -181,7 +194,7 @@ bool resolve_links(const char* path, std::string& resolved) {
     for (int hops = 0; hops < MAX_LINKS; ++hops) {
         struct stat st {};
         if (lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        char link[PENDING_PATH_BYTES];
+        char link[PENDING_PATH_CHARS];
         ssize_t n = readlink(resolved.c_str(), link, sizeof link);
         if (n <= 0 || static_cast<size_t>(n) >= sizeof link) return false;
         std::string directory, name;
@@ -219,7 +232,7 @@ destination_kind inspect_destination(const char* path, std::string& destination)
 
 std::FILE* create_new_file(const std::string& prefix, char* slot_path) {
     std::string name = prefix + "XXXXXX";
-    if (name.size() >= PENDING_PATH_BYTES) return nullptr;
+    if (name.size() >= PENDING_PATH_CHARS) return nullptr;
     std::memcpy(slot_path, name.c_str(), name.size() + 1);
     int fd = mkstemp(slot_path);
     if (fd < 0) return nullptr;
@@ -301,7 +314,7 @@ bool output_file::commit() {
     bool synced = std::fflush(f) == 0 && sync_file(f);
     bool closed = std::fclose(f) == 0;
     signals_held held;
-    bool replaced = synced && closed && replace_file(pending_path[slot_], destination_.c_str());
+    bool replaced = synced && closed && replace_file(pending_path[slot_], destination_);
     if (!replaced) remove_file(pending_path[slot_]);
     pending_live[slot_] = 0;
     slot_ = -1;

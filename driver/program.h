@@ -41,6 +41,7 @@ run_error code_source(direction dir, std::FILE* source) {
 // `files` then removes what was written, and the target is as it was.
 template <order0_coder Coder>
 int run_program(int argc, char** argv, const module_names& names) {
+    platform_utf8_arguments(argc, argv);
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "talvorn";
     print_banner(names);
     run_settings settings;
