@@ -12,7 +12,7 @@
 #include "CODER/clrf_byte_stage.h"
 #include "MODEL/coder_interface.h"
 
-// Decoder is the byte stage's decoder with a clamp rule; the deliverable's is
+// Decoder is the byte stage's decoder with a clamp rule; the program's is
 // clrf_stage::decoder, which clamps where the encoder did.
 template <class Decoder>
 struct basic_clrf {
@@ -50,6 +50,10 @@ struct basic_clrf {
     uint32_t output_reserve() const { return clrf_stage::OUTPUT_RESERVE; }
 };
 
-using clrf = basic_clrf<clrf_stage::decoder>;
+// The program's coder.
+struct clrf : basic_clrf<clrf_stage::decoder> {
+    static constexpr const char* name = "clrf";
+    static constexpr coder_banner banner{"IOLIB/io_ramd", "CODER/clrf", "MODEL/o0c_v2a"};
+};
 
-static_assert(order0_coder<clrf>);
+static_assert(program_coder<clrf>);

@@ -11,7 +11,7 @@
 #include "CODER/total_divisor.h"
 #include "MODEL/coder_interface.h"
 
-// Decoder is the byte stage's decoder with a clamp rule; the deliverable's is
+// Decoder is the byte stage's decoder with a clamp rule; the program's is
 // clrf_stage::decoder, which clamps where the encoder did.
 template <class Decoder>
 struct basic_clrf_m {
@@ -52,6 +52,10 @@ struct basic_clrf_m {
     uint32_t output_reserve() const { return clrf_stage::OUTPUT_RESERVE; }
 };
 
-using clrf_m = basic_clrf_m<clrf_stage::decoder>;
+// The program's coder.
+struct clrf_m : basic_clrf_m<clrf_stage::decoder> {
+    static constexpr const char* name = "clrf_m";
+    static constexpr coder_banner banner{"IOLIB/io_ramd", "CODER/clrf_m", "MODEL/o0c_v2a"};
+};
 
-static_assert(order0_coder<clrf_m>);
+static_assert(program_coder<clrf_m>);

@@ -23,6 +23,8 @@
 #include "MODEL/corrupt_input.h"
 
 struct kolm_lb {
+    static constexpr const char* name = "kolm_lb";
+    static constexpr coder_banner banner{"io_ramd", "kolm_lb", "o0c_v2a"};
     static constexpr uint32_t RANGE_TOP = 0x01000000;     // top bytes agree below this XOR
     static constexpr uint32_t RANGE_BOTTOM = 0x00010000;  // smallest range kept
     static constexpr uint32_t RANGE_INIT = 0xFFFFFFFF;
@@ -109,4 +111,4 @@ struct kolm_lb {
     uint32_t output_reserve() const { return pending_bytes + 2 * 3 + CODE_BYTES; }
 };
 
-static_assert(order0_coder<kolm_lb>);
+static_assert(program_coder<kolm_lb>);

@@ -49,6 +49,8 @@ inline constexpr std::array<uint8_t, 256> BYTE_REVERSED = [] {
 }  // namespace pindor_bits
 
 struct pindor {
+    static constexpr const char* name = "pindor";
+    static constexpr coder_banner banner{"IOLIB/io_ramd", "CODER/pindor", "MODEL/o0c_v2a"};
     static constexpr uint32_t TOP = 0x7FFFFFFF;             // 2^31 - 1, initial high
     static constexpr uint32_t THREE_QUARTERS = 0x60000000;
     static constexpr uint32_t HALF = 0x40000000;
@@ -203,4 +205,4 @@ struct pindor {
     uint32_t output_reserve() const { return (out_count + pending_bits + 23 + 2) / 8 + 2; }
 };
 
-static_assert(order0_coder<pindor>);
+static_assert(program_coder<pindor>);

@@ -23,6 +23,8 @@
 #include "MODEL/coder_interface.h"
 
 struct trevanok {
+    static constexpr const char* name = "trevanok";
+    static constexpr coder_banner banner{"IOLIB/io_ramd", "CODER/trevanok", "MODEL/o0c_v2a"};
     static constexpr uint32_t RANGE_INIT = 0xFFFFFFFF;
     static constexpr uint32_t RENORM_BELOW = 0x01000000;  // shift while range < 2^24
     static constexpr uint64_t TOP_BYTE_FF = 0xFF000000;   // low XOR this <= 0x00FFFFFF:
@@ -95,4 +97,4 @@ struct trevanok {
     uint32_t output_reserve() const { return pending_ff + 1 + 2 * 2 + FLUSH_SHIFTS; }
 };
 
-static_assert(order0_coder<trevanok>);
+static_assert(program_coder<trevanok>);

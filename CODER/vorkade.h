@@ -24,6 +24,8 @@
 #include "MODEL/coder_interface.h"
 
 struct vorkade {
+    static constexpr const char* name = "vorkade";
+    static constexpr coder_banner banner{"io_ramd", "vorkade", "o0c_v2a"};
     static constexpr uint32_t RANGE_INIT = 0xFFFFFFFF;
     static constexpr uint32_t RENORM_BELOW = 0x01000000;  // shift while range < 2^24
     static constexpr uint32_t HOLD_FF_FROM = 0xFF000000;  // top byte 0xFF: wait for a carry
@@ -110,4 +112,4 @@ struct vorkade {
     uint32_t output_reserve() const { return pending_ff + 1 + 2 * 2 + FLUSH_SHIFTS; }
 };
 
-static_assert(order0_coder<vorkade>);
+static_assert(program_coder<vorkade>);

@@ -42,3 +42,18 @@ concept order0_coder = std::copyable<C> && requires(C& c, uint32_t v) {
 // The process-wide record of each coder; one instance per coder type.
 template <class C>
 inline C coder_record{};
+
+// The three module names a program prints in its "Includes:" line.
+struct coder_banner {
+    const char* io;
+    const char* coder;
+    const char* model;
+};
+
+// A coder that a program is built over declares, beside its code, the name
+// of its program (talvorn_<name>, and the name the tools use) and its banner.
+template <class C>
+concept program_coder = order0_coder<C> && requires {
+    { C::name } -> std::convertible_to<const char*>;
+    { C::banner } -> std::convertible_to<coder_banner>;
+};

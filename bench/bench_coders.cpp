@@ -10,7 +10,7 @@ const std::vector<std::string>& coder_names() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> n;
         for (size_t i = 0; i < CODER_COUNT; ++i) {
-            with_coder_at(i, [&]<class Coder>() { n.emplace_back(coder_name<Coder>()); });
+            with_coder_at(i, [&]<class Coder>() { n.emplace_back(Coder::name); });
         }
         return n;
     }();

@@ -27,7 +27,7 @@ volatile uint8_t copy_sink;
 input_session::input_session(std::string input_name)
     : name_(std::move(input_name)), source_(in_stream.data), length_(in_stream.len),
       decoded_(length_) {
-    // Twice the input, as the deliverable allocates; the encoder grows it when
+    // Twice the input, as the program allocates; the encoder grows it when
     // a run needs more, as it does there.
     out_stream_allocate(2 * length_);
     encode_data_ = out_stream.data;

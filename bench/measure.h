@@ -1,5 +1,5 @@
 // Measuring one coder on one input: encode and decode runs through the same
-// loops and streams as the deliverables, each run timed on its own and
+// loops and streams as the programs, each run timed on its own and
 // checked after its clock has stopped.
 #pragma once
 
@@ -22,7 +22,7 @@ struct run_plan {
 
 struct coder_measurement {
     std::string coder;
-    uint64_t container_bytes = 0;  // header and payload, as the deliverable writes them
+    uint64_t container_bytes = 0;  // header and payload, as the program writes them
     uint64_t intervals = 0;        // model_only: intervals per encode run; else 0
     span_summary encode;
     span_summary decode;
@@ -78,7 +78,7 @@ bool plan_done(const run_plan& plan, const span_samples& encode, const span_samp
 
 template <order0_coder Coder>
 coder_measurement measure_coder(input_session& session, const run_plan& plan) {
-    const char* name = coder_name<Coder>();
+    const char* name = Coder::name;
     span_samples encode;
     span_samples decode;
     coder_measurement m;

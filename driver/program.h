@@ -1,4 +1,4 @@
-// One run of a deliverable: the driver's steps around the model's loops,
+// One run of a program: the driver's steps around the model's loops,
 // bound at build time to one coder.
 #pragma once
 
@@ -11,10 +11,10 @@
 #include "driver/driver.h"
 #include "driver/timing.h"
 
-template <order0_coder Coder>
-int run_program(int argc, char** argv, const module_names& names) {
+template <program_coder Coder>
+int run_program(int argc, char** argv) {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "talvorn";
-    print_banner(names);
+    print_banner({Coder::banner.io, Coder::banner.coder, Coder::banner.model});
     run_settings settings;
     if (!parse_arguments(argc, argv, settings)) return fail("", true, program);
     std::FILE* source = nullptr;

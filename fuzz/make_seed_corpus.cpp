@@ -75,7 +75,7 @@ std::vector<seed_file> seed_files() {
             auto encode = [&]<class Coder>() {
                 in_stream_load(input.data.data(), static_cast<uint32_t>(input.data.size()));
                 encode_container<Coder>();
-                seed_file file{std::string(coder_name<Coder>()) + "-" + input.name,
+                seed_file file{std::string(Coder::name) + "-" + input.name,
                                bytes{static_cast<uint8_t>(index)}};
                 file.content.insert(file.content.end(), out_stream.data,
                                     out_stream.data + out_stream.len);

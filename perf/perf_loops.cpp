@@ -1,5 +1,5 @@
 // Speed of the model's two loops with each coder, in memory, as the
-// deliverables run them (no files, no container). Inputs are the files named
+// programs run them (no files, no container). Inputs are the files named
 // on the command line after the benchmark flags; without any, two generated
 // inputs stand in: skewed text-like bytes and flat bytes.
 //
@@ -80,7 +80,7 @@ void bench_decode(benchmark::State& state, const perf_input* in) {
 
 template <class Coder>
 void register_coder(const perf_input* in) {
-    std::string tail = std::string("/") + coder_name<Coder>() + "/" + in->name;
+    std::string tail = std::string("/") + Coder::name + "/" + in->name;
     benchmark::RegisterBenchmark(("encode" + tail).c_str(), bench_encode<Coder>, in)->UseRealTime();
     benchmark::RegisterBenchmark(("decode" + tail).c_str(), bench_decode<Coder>, in)->UseRealTime();
 }

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The Windows stage: cross-builds the six deliverables as 32-bit Windows
+# The Windows stage: cross-builds the programs as 32-bit Windows
 # programs, builds the same programs for this machine, and runs every
 # program-level test (tests/cli/test_*.py) against the .exe files under wine,
 # the cross-platform comparison with the native programs included.

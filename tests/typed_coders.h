@@ -20,5 +20,5 @@ using all_coder_types = as_gtest_types<all_coders>::type;
 
 struct coder_names {
     template <class C>
-    static std::string GetName(int) { return coder_name<C>(); }
+    static std::string GetName(int) { return C::name; }
 };

@@ -1,5 +1,5 @@
 // Measuring through the process-wide streams: the sizes are the
-// deliverables' container sizes, every round trip is checked, and a broken
+// programs' container sizes, every round trip is checked, and a broken
 // round trip stops the bench with an error.
 #include <gtest/gtest.h>
 
@@ -15,13 +15,9 @@
 // Hands back the first entry or the escape for every interval: the decoder
 // gets a different byte sequence of the same length, never a crash.
 struct lossy_coder : model_only {
+    static constexpr const char* name = "lossy";
     void coder_encode(uint32_t, uint32_t freq, uint32_t tot_freq) { model_only::coder_encode(0, freq, tot_freq); }
 };
-
-template <>
-constexpr const char* coder_name<lossy_coder>() {
-    return "lossy";
-}
 
 namespace {
 
@@ -59,7 +55,7 @@ struct as_types<std::tuple<C...>> {
 struct coder_names_gen {
     template <class C>
     static std::string GetName(int) {
-        return coder_name<C>();
+        return C::name;
     }
 };
 
@@ -72,7 +68,7 @@ TYPED_TEST(Measure, SizeIsHeaderAndPayload) {
         load_input(input);
         input_session session("sample");
         coder_measurement m = measure_coder<TypeParam>(session, quick_plan());
-        EXPECT_EQ(m.coder, coder_name<TypeParam>());
+        EXPECT_EQ(m.coder, TypeParam::name);
         EXPECT_EQ(m.container_bytes, payload + 4);
         EXPECT_EQ(m.encode.runs, 2u);
         EXPECT_EQ(m.decode.runs, 2u);

@@ -1,7 +1,7 @@
-"""What must hold whichever platform the deliverables under test
+"""What must hold whichever platform the programs under test
 (TALVORN_BIN_DIR, possibly started by a runner such as wine) were built for:
 the same containers, decoded files and console output as the same
-deliverables built for this machine, a timing report in seconds, a clear
+programs built for this machine, a timing report in seconds, a clear
 refusal of a buffer that a 32-bit address space cannot hold, and Windows'
 null device refused as a source.
 
@@ -23,7 +23,7 @@ TIMING = re.compile(r"dTSC=([0-9A-F]{16}); Time=(\d+\.\d{3}) seconds$")
 
 
 def run_native(coder, args, cwd):
-    """Runs the native build of a deliverable; returns (status, output)."""
+    """Runs the native build of a program; returns (status, output)."""
     path = os.path.abspath(os.path.join(NATIVE_BIN_DIR, "talvorn_" + coder))
     proc = subprocess.run([path] + list(args), cwd=cwd, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, timeout=300)
