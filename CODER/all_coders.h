@@ -8,14 +8,16 @@
 #include <tuple>
 #include <utility>
 
+#include "CODER/coder_traits.h"
 #include "MODEL/coder_interface.h"
 #include "coder_list.h"
 
 constexpr size_t CODER_COUNT = std::tuple_size_v<all_coders>;
 
 static_assert([]<size_t... I>(std::index_sequence<I...>) {
-    return (program_coder<std::tuple_element_t<I, all_coders>> && ...);
-}(std::make_index_sequence<CODER_COUNT>{}), "every listed coder declares its name and banner");
+    return ((program_coder<std::tuple_element_t<I, all_coders>> &&
+             traits_complete<std::tuple_element_t<I, all_coders>>()) && ...);
+}(std::make_index_sequence<CODER_COUNT>{}), "every listed coder declares its name, banner and its family's views");
 
 // Calls fn.template operator()<Coder>() for coder number `index` of
 // all_coders (index < CODER_COUNT): the one place where a run-time number

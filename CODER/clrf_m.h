@@ -9,6 +9,7 @@
 
 #include "CODER/clrf_byte_stage.h"
 #include "CODER/total_divisor.h"
+#include "CODER/coder_traits.h"
 #include "MODEL/coder_interface.h"
 
 // Decoder is the byte stage's decoder with a clamp rule; the program's is
@@ -16,6 +17,7 @@
 template <class Decoder>
 struct basic_clrf_m {
     static constexpr uint32_t max_overread = 0;
+    static constexpr coder_family family = coder_family::pending_word;
 
     clrf_stage::encoder enc;
     Decoder dec;
@@ -50,6 +52,9 @@ struct basic_clrf_m {
     }
 
     uint32_t output_reserve() const { return clrf_stage::OUTPUT_RESERVE; }
+
+    // What the tests may see (CODER/coder_traits.h).
+    coder_window window() const { return {enc.low & 0xFFFFFFFF, enc.range}; }
 };
 
 // The program's coder.

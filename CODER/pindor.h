@@ -24,6 +24,7 @@
 
 #include "IOLIB/io_ramd.h"
 #include "CODER/total_divisor.h"
+#include "CODER/coder_traits.h"
 #include "MODEL/coder_interface.h"
 
 namespace pindor_bits {
@@ -51,6 +52,7 @@ inline constexpr std::array<uint8_t, 256> BYTE_REVERSED = [] {
 struct pindor {
     static constexpr const char* name = "pindor";
     static constexpr coder_banner banner{"IOLIB/io_ramd", "CODER/pindor", "MODEL/o0c_v2a"};
+    static constexpr coder_family family = coder_family::bitwise_pending_bits;
     static constexpr uint32_t TOP = 0x7FFFFFFF;             // 2^31 - 1, initial high
     static constexpr uint32_t THREE_QUARTERS = 0x60000000;
     static constexpr uint32_t HALF = 0x40000000;

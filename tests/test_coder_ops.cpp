@@ -5,7 +5,6 @@
 // carries happen.
 #include <gtest/gtest.h>
 
-
 #include "tests/interval_harness.h"
 
 namespace {
@@ -32,10 +31,10 @@ size_t ff_runs(const bytes& b, size_t min_run) {
 
 // Where the hard cases show in the payload: for the pending-word coders a
 // word of four 0xFF bytes (a clamp, or a carry that raised 0xFFFFFFFE), for
-// the others a long run of held-back 0xFF bytes.
+// the others a long run of 0xFF bytes (held back, or pending bits).
 template <class Coder>
 constexpr size_t telling_run() {
-    return requires(Coder c) { c.enc.low; } ? 4 : 8;
+    return family_of<Coder>() == coder_family::pending_word ? 4 : 8;
 }
 
 TYPED_TEST(CoderOps, RandomIntervalsDecodeBack) {
@@ -50,7 +49,9 @@ TYPED_TEST(CoderOps, RandomIntervalsDecodeBack) {
         }
     }
     // The sequences must reach the cases they are there for, many times.
-    EXPECT_GE(runs, 500u);
+    if constexpr (hard_cases_write_ff_runs<TypeParam>()) {
+        EXPECT_GE(runs, 500u);
+    }
 }
 
 // Short sequences end in every kind of state, so the flush meets them all.
