@@ -26,8 +26,7 @@ coder_measurement measure_coder_at(size_t index, input_session& session, const r
 
 coder_measurement measure_model_alone(input_session& session, const run_plan& plan) {
     std::vector<uint32_t> trace;
-    model_only_attach_trace<model_only>(session.length(), trace);
-    coder_measurement m = measure_coder<model_only>(session, plan);
-    coder_record<model_only>.trace = nullptr;
-    return m;
+    model_only coder;
+    model_only_attach_trace(coder, session.length(), trace);
+    return measure_coder(session, plan, coder);
 }

@@ -52,10 +52,9 @@ struct model_only {
 
 static_assert(order0_coder<model_only>);
 
-// Gives the record of C (model_only or a coder built on it) a trace with room
-// for the intervals of `length` input bytes: at most two per byte.
-template <class C>
-void model_only_attach_trace(uint32_t length, std::vector<uint32_t>& storage) {
+// Gives `coder` (model_only or a coder built on it) a trace with room for the
+// intervals of `length` input bytes: at most two per byte.
+inline void model_only_attach_trace(model_only& coder, uint32_t length, std::vector<uint32_t>& storage) {
     storage.assign(2 * size_t{length} + 1, 0);
-    coder_record<C>.trace = storage.data();
+    coder.trace = storage.data();
 }

@@ -28,8 +28,7 @@ int run_program(int argc, char** argv) {
             out_stream_allocate(2 * in_stream.len);
             std::printf("Encoding...");
             std::fflush(stdout);
-            write_header(in_stream.len);
-            encode_file<Coder>();
+            encode_container<Coder>();
             std::printf("\rEncoded Successfully.\n");
         } else {
             std::printf("Decoding...");

@@ -78,7 +78,7 @@ std::vector<seed_file> seed_files() {
         for (const seed_input& input : seed_inputs()) {
             auto encode = [&]<class Coder>() {
                 in_stream_load(input.data.data(), static_cast<uint32_t>(input.data.size()));
-                encode_container<Coder>();
+                encode_as_programs_do<Coder>();
                 seed_file file{std::string(Coder::name) + "-" + input.name,
                                bytes{static_cast<uint8_t>(index)}};
                 file.content.insert(file.content.end(), out_stream.data,

@@ -51,8 +51,8 @@ template <class Loop>
 uint64_t timed_loops(benchmark::State& state, Loop loop) {
     uint64_t cycles = 0;
     for (auto _ : state) {
-        in_stream.pos = 0;
-        out_stream.len = 0;
+        in_stream_rewind();
+        out_stream_rewind();
         uint64_t t0 = platform_cycle_counter();
         loop();
         cycles += platform_cycle_counter() - t0;
@@ -64,14 +64,16 @@ template <class Coder>
 void bench_encode(benchmark::State& state, const perf_input* in) {
     load_input(in->data);
     out_stream_allocate(static_cast<uint32_t>(2 * in->data.size()));
-    set_counters(state, in->data.size(), timed_loops(state, encode_file<Coder>));
+    Coder coder{};
+    set_counters(state, in->data.size(), timed_loops(state, [&] { encode_file(coder); }));
 }
 
 template <class Coder>
 void bench_decode(benchmark::State& state, const perf_input* in) {
     load_input(encode_payload<Coder>(in->data));
     out_stream_allocate(static_cast<uint32_t>(in->data.size()));
-    uint64_t cycles = timed_loops(state, decode_file<Coder>);
+    Coder coder{};
+    uint64_t cycles = timed_loops(state, [&] { decode_file(coder); });
     if (bytes(out_stream.data, out_stream.data + out_stream.len) != in->data) {
         state.SkipWithError("decoded bytes differ from the input");
     }

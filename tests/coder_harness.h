@@ -17,13 +17,20 @@ inline void load_input(const bytes& input) {
     in_stream_load(input.data(), static_cast<uint32_t>(input.size()));
 }
 
-// The coder's bytes for `input` (the container without its length).
+// The coder's bytes for `input` (the container without its length), made by
+// `coder`, which then holds the encoder's final state.
 template <class Coder>
-bytes encode_payload(const bytes& input) {
+bytes encode_payload(const bytes& input, Coder& coder) {
     load_input(input);
     out_stream_allocate(static_cast<uint32_t>(2 * input.size()));
-    encode_file<Coder>();
+    encode_file(coder);
     return bytes(out_stream.data, out_stream.data + out_stream.len);
+}
+
+template <class Coder>
+bytes encode_payload(const bytes& input) {
+    Coder coder{};
+    return encode_payload(input, coder);
 }
 
 struct decoded {
@@ -36,7 +43,8 @@ template <class Coder>
 decoded decode_payload(const bytes& payload, uint32_t length) {
     load_input(payload);
     out_stream_allocate(length);
-    decode_file<Coder>();
+    Coder coder{};
+    decode_file(coder);
     return {bytes(out_stream.data, out_stream.data + out_stream.len), in_stream.pos};
 }
 

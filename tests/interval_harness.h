@@ -136,7 +136,7 @@ private:
         uint32_t len = out_stream.len;
         out_stream_reserve(trial.output_reserve());
         trial.coder_encode(i.cum_freq, i.freq, i.tot_freq);
-        out_stream.len = len;
+        out_stream_cut(len);
         return holds(trial.window(), WINDOW_TOP) || holds(trial.window(), boundary);
     }
 

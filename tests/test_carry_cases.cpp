@@ -79,7 +79,7 @@ std::optional<interval> interval_to_all_ones_low(const vorkade& c) {
         uint32_t len = out_stream.len;
         out_stream_reserve(trial.output_reserve());
         trial.coder_encode(i.cum_freq, i.freq, i.tot_freq);
-        out_stream.len = len;
+        out_stream_cut(len);
         if (trial.window().low == 0xFFFFFFFF) return i;  // a shift would have left the low byte 0
     }
     return std::nullopt;

@@ -53,7 +53,7 @@ uint32_t written_by_byte_and_flush(const Coder& coder, const byte_intervals& b) 
     if (b.escape) trial.coder_encode(b.index.cum_freq, b.index.freq, b.index.tot_freq);
     trial.coder_flush();
     const uint32_t written = out_stream.len - len;
-    out_stream.len = len;
+    out_stream_cut(len);
     return written;
 }
 

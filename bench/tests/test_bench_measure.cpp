@@ -101,10 +101,11 @@ TEST(MeasureModelAlone, ReplaysTheModelPath) {
 TEST(MeasureVerification, MismatchIsAnError) {
     load_input(to_bytes("a round trip that comes back different"));
     std::vector<uint32_t> trace;
-    model_only_attach_trace<lossy_coder>(in_stream.len, trace);
+    lossy_coder coder;
+    model_only_attach_trace(coder, in_stream.len, trace);
     input_session session("broken");
     try {
-        measure_coder<lossy_coder>(session, quick_plan());
+        measure_coder(session, quick_plan(), coder);
         FAIL() << "no error for a round trip that failed";
     } catch (const verification_error& e) {
         EXPECT_NE(std::string(e.what()).find("round trip failed"), std::string::npos) << e.what();
@@ -115,11 +116,12 @@ TEST(MeasureVerification, MismatchIsAnError) {
 TEST(MeasureVerification, NoVerifySkipsTheComparison) {
     load_input(to_bytes("a round trip that comes back different"));
     std::vector<uint32_t> trace;
-    model_only_attach_trace<lossy_coder>(in_stream.len, trace);
+    lossy_coder coder;
+    model_only_attach_trace(coder, in_stream.len, trace);
     input_session session("broken");
     run_plan plan = quick_plan();
     plan.verify = false;
-    EXPECT_NO_THROW(measure_coder<lossy_coder>(session, plan));
+    EXPECT_NO_THROW(measure_coder(session, plan, coder));
 }
 
 TEST(MeasurePlan, CountsTimedRunsOnly) {
