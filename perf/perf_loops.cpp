@@ -17,6 +17,7 @@
 #include "MODEL/o0c_v2a.h"
 #include "driver/platform.h"
 #include "tests/coder_harness.h"
+#include "tests/no_op_coder.h"
 
 namespace {
 
@@ -25,17 +26,13 @@ struct perf_input {
     bytes data;
 };
 
-// Takes every interval and writes nothing.
-struct null_coder {
-    static constexpr uint32_t max_overread = 0;
+// Takes every interval and writes nothing; the intervals are kept from being
+// optimised away.
+struct null_coder : no_op_coder {
+    static constexpr const char* name = "model";
     uint32_t sink = 0;
-    void coder_init_encoder() {}
     void coder_encode(uint32_t cum, uint32_t freq, uint32_t tot) { sink += cum ^ freq ^ tot; }
     void coder_flush() { benchmark::DoNotOptimize(sink); }
-    void coder_init_decoder() {}
-    uint32_t coder_get_freq(uint32_t) { return 0; }
-    void coder_decode_update(uint32_t, uint32_t, uint32_t) {}
-    uint32_t output_reserve() const { return 0; }
 };
 
 void set_counters(benchmark::State& state, size_t len, uint64_t cycles) {

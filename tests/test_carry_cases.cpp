@@ -41,7 +41,7 @@ void check_flush(interval_encoder<Coder>& e, const interval_list& list) {
 template <class Coder>
 class FlushCarry : public ::testing::Test {};
 using flush_carry_coders = coders_where<of_family<coder_family::carry_held_bytes>::test>;
-TYPED_TEST_SUITE(FlushCarry, flush_carry_coders, coder_names);
+TYPED_TEST_SUITE(FlushCarry, flush_carry_coders, by_coder_name);
 
 // Every flush writes the held-back bytes and the final low (vorkade: low + 1)
 // with the carry added (the coder's flush_sum); among the states met, some
@@ -124,7 +124,7 @@ template <class Coder>
 class HeldBytes : public ::testing::Test {};
 using held_bytes_coders =
     coders_where<of_family<coder_family::carry_held_bytes, coder_family::deferred_carry>::test>;
-TYPED_TEST_SUITE(HeldBytes, held_bytes_coders, coder_names);
+TYPED_TEST_SUITE(HeldBytes, held_bytes_coders, by_coder_name);
 
 // A run of k >= 3 bytes held back behind cache settles as cache + 1 and k
 // bytes 0x00 (a carry came) or as cache and k bytes 0xFF (none came); both
@@ -197,7 +197,7 @@ class Truncation : public ::testing::Test {};
 template <class Coder>
 using reads_exactly_its_payload = std::bool_constant<Coder::max_overread == 0>;
 using exact_reading_coders = coders_where<reads_exactly_its_payload>;
-TYPED_TEST_SUITE(Truncation, exact_reading_coders, coder_names);
+TYPED_TEST_SUITE(Truncation, exact_reading_coders, by_coder_name);
 
 // These decoders read exactly the payload, so every cut, down to nothing, is
 // a corrupt input for the decode loop.

@@ -12,7 +12,7 @@ namespace {
 template <class Coder>
 class CoderOps : public ::testing::Test {};
 
-TYPED_TEST_SUITE(CoderOps, all_coder_types, coder_names);
+TYPED_TEST_SUITE(CoderOps, all_coder_types, by_coder_name);
 
 constexpr uint64_t seeds[] = {1, 2, 3, 0x5EED, 0xC0FFEE, 20240601};
 constexpr uint32_t top_percents[] = {50, 90, 98};

@@ -16,7 +16,7 @@ namespace {
 template <class Coder>
 class OutputReserve : public ::testing::Test {};
 
-TYPED_TEST_SUITE(OutputReserve, all_coder_types, coder_names);
+TYPED_TEST_SUITE(OutputReserve, all_coder_types, by_coder_name);
 
 // One input byte as the model codes it: a seen byte's interval, or the escape
 // (at the top of its total) followed by the new byte's index among n unseen

@@ -36,7 +36,7 @@ struct of_family {
     using test = std::bool_constant<((family_of<C>() == F) || ...)>;
 };
 
-struct coder_names {
+struct by_coder_name {
     template <class C>
     static std::string GetName(int) { return C::name; }
 };

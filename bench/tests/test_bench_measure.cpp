@@ -3,7 +3,6 @@
 // round trip stops the bench with an error.
 #include <gtest/gtest.h>
 
-#include <tuple>
 
 #include "CODER/all_coders.h"
 #include "bench/bench_coders.h"
@@ -11,6 +10,7 @@
 #include "bench/model_only_coder.h"
 #include "bench/synthetic.h"
 #include "tests/coder_harness.h"
+#include "tests/typed_coders.h"
 
 // Hands back the first entry or the escape for every interval: the decoder
 // gets a different byte sequence of the same length, never a crash.
@@ -45,21 +45,7 @@ run_plan quick_plan(uint32_t iterations = 2) {
 template <class T>
 struct Measure : ::testing::Test {};
 
-template <class Tuple>
-struct as_types;
-template <class... C>
-struct as_types<std::tuple<C...>> {
-    using type = ::testing::Types<C...>;
-};
-
-struct coder_names_gen {
-    template <class C>
-    static std::string GetName(int) {
-        return C::name;
-    }
-};
-
-TYPED_TEST_SUITE(Measure, as_types<all_coders>::type, coder_names_gen);
+TYPED_TEST_SUITE(Measure, all_coder_types, by_coder_name);
 
 TYPED_TEST(Measure, SizeIsHeaderAndPayload) {
     for (const bytes& input : sample_inputs()) {

@@ -17,6 +17,13 @@ import unittest
 
 FAILED = 255  # exit status -1 as the shell sees it
 
+# Console texts after the banner.
+ENCODED = "Encoding...\rEncoded Successfully.\n"
+DECODED = "Decoding...\rDecoded Successfully.\n"
+CORRUPT = "Decoding...Input data corrupt\n"
+# The timing report: the cycles in 16 hex digits, the seconds to 3 decimals.
+TIMING = r"dTSC=([0-9A-F]{16}); Time=(\d+\.\d{3}) seconds"
+
 BIN_DIR = os.environ.get("TALVORN_BIN_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 RUNNER = shlex.split(os.environ.get("TALVORN_RUNNER", ""))
 EXE_SUFFIX = os.environ.get("TALVORN_EXE_SUFFIX", "")

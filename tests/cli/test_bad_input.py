@@ -22,10 +22,8 @@ import tempfile
 import time
 import unittest
 
-from cli_harness import CODERS, FAILED, header_lines, run
+from cli_harness import CODERS, CORRUPT, DECODED, FAILED, header_lines, run
 
-DECODED = "Decoding...\rDecoded Successfully.\n"
-CORRUPT = "Decoding...Input data corrupt\n"
 NO_MEMORY = "Decoding...Not enough memory for the buffers\n"
 
 CUT_EVERY_LENGTH_UP_TO = 300  # containers up to this size are cut at every length

@@ -5,11 +5,10 @@ import random
 import re
 import unittest
 
-from cli_harness import CODERS, FAILED, RUNNER, SANITIZED, ScratchTest, program_path, run, usage_block
+from cli_harness import (CODERS, CORRUPT, DECODED, ENCODED, FAILED, RUNNER, SANITIZED, TIMING, ScratchTest,
+                         program_path, run, usage_block)
 
-ENCODED = "Encoding...\rEncoded Successfully.\n"
-DECODED = "Decoding...\rDecoded Successfully.\n"
-TIMING = re.compile(r"^dTSC=[0-9A-F]{16}; Time=\d+\.\d{3} seconds$")
+TIMING_LINE = re.compile("^" + TIMING + "$")
 
 # The fuzz seed corpus holds, for every coder, the containers that the
 # library's encoder makes of a few inputs (fuzz.seed_corpus_current keeps it
@@ -98,7 +97,7 @@ class ArgumentScan(ScratchTest):
     def test_last_timing_option_wins(self):
         r = self.run_coder("trevanok", "/r", "/t", "src", "x.ari")
         self.assertEqual(r.status, 0)
-        self.assertRegex(self.split_banner("trevanok", r.out)[len(ENCODED):], TIMING)
+        self.assertRegex(self.split_banner("trevanok", r.out)[len(ENCODED):], TIMING_LINE)
         self.assertFalse(os.path.exists(self.path("rkgraph.tim")))
 
     def test_arguments_after_the_target_are_ignored(self):
@@ -193,7 +192,7 @@ class FailureRows(ScratchTest):
                 self.write("out", b"old contents")
                 r = self.run_coder(coder, "d", "/t", "bad.ari", "out")
                 self.assertEqual(r.status, FAILED)
-                self.assertEqual(self.split_banner(coder, r.out), "Decoding...Input data corrupt\n")
+                self.assertEqual(self.split_banner(coder, r.out), CORRUPT)
                 self.assertEqual(self.read("out"), b"")
 
     def test_truncated_payload_is_corrupt(self):
@@ -208,7 +207,7 @@ class FailureRows(ScratchTest):
                 self.write("cut.ari", whole[:-cut])
                 r = self.run_coder(coder, "d", "cut.ari", "out")
                 self.assertEqual(r.status, FAILED)
-                self.assertEqual(self.split_banner(coder, r.out), "Decoding...Input data corrupt\n")
+                self.assertEqual(self.split_banner(coder, r.out), CORRUPT)
                 self.assertEqual(self.read("out"), b"")
 
 
@@ -255,14 +254,14 @@ class Timing(ScratchTest):
                 self.assertEqual(r.status, 0)
                 rest = self.split_banner("clrf", r.out)
                 self.assertEqual(rest[:len(message)], message)
-                self.assertRegex(rest[len(message):], TIMING)
+                self.assertRegex(rest[len(message):], TIMING_LINE)
                 self.assertFalse(os.path.exists(self.path("rkgraph.tim")))
 
     def test_r_writes_eight_bytes_of_cycles(self):
         r = self.run_coder("kolm_lb", "/r", "src", "x.ari")
         self.assertEqual(r.status, 0)
         line = self.split_banner("kolm_lb", r.out)[len(ENCODED):]
-        self.assertRegex(line, TIMING)
+        self.assertRegex(line, TIMING_LINE)
         stored = self.read("rkgraph.tim")
         self.assertEqual(len(stored), 8)
         self.assertEqual(int.from_bytes(stored, "little"), int(line[5:21], 16))

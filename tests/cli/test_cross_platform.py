@@ -15,11 +15,11 @@ import subprocess
 import time
 import unittest
 
-from cli_harness import CODERS, FAILED, WINE_RUNNER, ScratchTest, program_path, usage_block
+from cli_harness import CODERS, FAILED, TIMING, WINE_RUNNER, ScratchTest, program_path, usage_block
 from test_cli import sample_files
 
 NATIVE_BIN_DIR = os.environ.get("TALVORN_NATIVE_BIN_DIR")
-TIMING = re.compile(r"dTSC=([0-9A-F]{16}); Time=(\d+\.\d{3}) seconds$")
+TIMING_AT_END = re.compile(TIMING + "$")
 
 
 def run_native(coder, args, cwd):
@@ -110,7 +110,7 @@ class TimingInSeconds(ScratchTest):
         r = self.run_coder("pindor", "/t", "big", "big.ari")
         wall = time.monotonic() - started
         self.assertEqual(r.status, 0)
-        report = TIMING.search(r.out)
+        report = TIMING_AT_END.search(r.out)
         self.assertIsNotNone(report, r.out)
         cycles, seconds = int(report.group(1), 16), float(report.group(2))
         # The timed span lies inside the process's lifetime. Eight megabytes
