@@ -50,7 +50,8 @@ TYPED_TEST(CoderOps, RandomIntervalsDecodeBack) {
     }
     // The sequences must reach the cases they are there for, many times.
     if constexpr (hard_cases_write_ff_runs<TypeParam>()) {
-        EXPECT_GE(runs, 500u);
+        EXPECT_GE(runs, 500u) << "runs of 0xFF bytes; a coder whose hard cases never show as such runs "
+                                 "declares hard_cases_write_ff_runs = false (CODER/coder_traits.h)";
     }
 }
 
