@@ -86,7 +86,8 @@ void register_coder(const perf_input* in) {
 
 template <class... Coders>
 void register_all(const perf_input* in, std::tuple<Coders...>*) {
-    benchmark::RegisterBenchmark(("model/" + in->name).c_str(), bench_encode<null_coder>, in)->UseRealTime();
+    benchmark::RegisterBenchmark((std::string(null_coder::name) + "/" + in->name).c_str(), bench_encode<null_coder>, in)
+        ->UseRealTime();
     (register_coder<Coders>(in), ...);
 }
 
