@@ -1,30 +1,23 @@
-// Every coder, for the programs that carry all of them at once (tests, fuzz
-// targets, the bench). A deliverable includes only its own coder's header.
+// Every coder of the build, for the programs that carry all of them at once
+// (tests, fuzz targets, the bench, perf). The type list `all_coders` is
+// written by the build into coder_list.h from TALVORN_CODERS in
+// CMakeLists.txt; a program includes only its own coder's header.
 #pragma once
 
 #include <cstddef>
 #include <tuple>
 #include <utility>
 
-#include "CODER/clrf.h"
-#include "CODER/clrf_m.h"
-#include "CODER/kolm_lb.h"
-#include "CODER/pindor.h"
-#include "CODER/trevanok.h"
-#include "CODER/vorkade.h"
-
-using all_coders = std::tuple<pindor, clrf, clrf_m, vorkade, trevanok, kolm_lb>;
-
-template <class Coder>
-constexpr const char* coder_name();
-template <> constexpr const char* coder_name<pindor>() { return "pindor"; }
-template <> constexpr const char* coder_name<clrf>() { return "clrf"; }
-template <> constexpr const char* coder_name<clrf_m>() { return "clrf_m"; }
-template <> constexpr const char* coder_name<vorkade>() { return "vorkade"; }
-template <> constexpr const char* coder_name<trevanok>() { return "trevanok"; }
-template <> constexpr const char* coder_name<kolm_lb>() { return "kolm_lb"; }
+#include "CODER/coder_traits.h"
+#include "MODEL/coder_interface.h"
+#include "coder_list.h"
 
 constexpr size_t CODER_COUNT = std::tuple_size_v<all_coders>;
+
+static_assert([]<size_t... I>(std::index_sequence<I...>) {
+    return ((program_coder<std::tuple_element_t<I, all_coders>> &&
+             traits_complete<std::tuple_element_t<I, all_coders>>()) && ...);
+}(std::make_index_sequence<CODER_COUNT>{}), "every listed coder declares its name, banner and its family's views");
 
 // Calls fn.template operator()<Coder>() for coder number `index` of
 // all_coders (index < CODER_COUNT): the one place where a run-time number

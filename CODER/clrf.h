@@ -10,13 +10,15 @@
 #include <cstdint>
 
 #include "CODER/clrf_byte_stage.h"
+#include "CODER/coder_traits.h"
 #include "MODEL/coder_interface.h"
 
-// Decoder is the byte stage's decoder with a clamp rule; the deliverable's is
+// Decoder is the byte stage's decoder with a clamp rule; the program's is
 // clrf_stage::decoder, which clamps where the encoder did.
 template <class Decoder>
 struct basic_clrf {
     static constexpr uint32_t max_overread = 0;
+    static constexpr coder_family family = coder_family::pending_word;
 
     clrf_stage::encoder enc;
     Decoder dec;
@@ -48,8 +50,15 @@ struct basic_clrf {
     }
 
     uint32_t output_reserve() const { return clrf_stage::OUTPUT_RESERVE; }
+
+    // What the tests may see (CODER/coder_traits.h).
+    coder_window window() const { return {enc.low & 0xFFFFFFFF, enc.range}; }
 };
 
-using clrf = basic_clrf<clrf_stage::decoder>;
+// The program's coder.
+struct clrf : basic_clrf<clrf_stage::decoder> {
+    static constexpr const char* name = "clrf";
+    static constexpr coder_banner banner{"IOLIB/io_ramd", "CODER/clrf", "MODEL/o0c_v2a"};
+};
 
-static_assert(order0_coder<clrf>);
+static_assert(program_coder<clrf>);

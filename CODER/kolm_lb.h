@@ -19,15 +19,19 @@
 #include <cstdint>
 
 #include "IOLIB/io_ramd.h"
+#include "CODER/coder_traits.h"
 #include "MODEL/coder_interface.h"
 #include "MODEL/corrupt_input.h"
 
 struct kolm_lb {
+    static constexpr const char* name = "kolm_lb";
+    static constexpr coder_banner banner{"io_ramd", "kolm_lb", "o0c_v2a"};
     static constexpr uint32_t RANGE_TOP = 0x01000000;     // top bytes agree below this XOR
     static constexpr uint32_t RANGE_BOTTOM = 0x00010000;  // smallest range kept
     static constexpr uint32_t RANGE_INIT = 0xFFFFFFFF;
     static constexpr uint32_t CODE_BYTES = 4;  // bytes of low flushed, of code read first
     static constexpr uint32_t max_overread = 0;
+    static constexpr coder_family family = coder_family::deferred_carry;
 
     uint32_t low = 0;
     uint32_t code = 0;
@@ -107,6 +111,10 @@ struct kolm_lb {
     // Held-back bytes, plus two renormalisations of at most three steps (a
     // share is at least 32 wide) and the four flush bytes.
     uint32_t output_reserve() const { return pending_bytes + 2 * 3 + CODE_BYTES; }
+
+    // What the tests may see (CODER/coder_traits.h).
+    coder_window window() const { return {low, range}; }
+    coder_held held() const { return {pending_bytes != 0, cache, pending_bytes == 0 ? 0 : pending_bytes - 1}; }
 };
 
-static_assert(order0_coder<kolm_lb>);
+static_assert(program_coder<kolm_lb>);

@@ -24,6 +24,7 @@
 
 #include "IOLIB/io_ramd.h"
 #include "CODER/total_divisor.h"
+#include "CODER/coder_traits.h"
 #include "MODEL/coder_interface.h"
 
 namespace pindor_bits {
@@ -49,6 +50,9 @@ inline constexpr std::array<uint8_t, 256> BYTE_REVERSED = [] {
 }  // namespace pindor_bits
 
 struct pindor {
+    static constexpr const char* name = "pindor";
+    static constexpr coder_banner banner{"IOLIB/io_ramd", "CODER/pindor", "MODEL/o0c_v2a"};
+    static constexpr coder_family family = coder_family::bitwise_pending_bits;
     static constexpr uint32_t TOP = 0x7FFFFFFF;             // 2^31 - 1, initial high
     static constexpr uint32_t THREE_QUARTERS = 0x60000000;
     static constexpr uint32_t HALF = 0x40000000;
@@ -203,4 +207,4 @@ struct pindor {
     uint32_t output_reserve() const { return (out_count + pending_bits + 23 + 2) / 8 + 2; }
 };
 
-static_assert(order0_coder<pindor>);
+static_assert(program_coder<pindor>);

@@ -20,15 +20,19 @@
 #include <cstdint>
 
 #include "IOLIB/io_ramd.h"
+#include "CODER/coder_traits.h"
 #include "MODEL/coder_interface.h"
 
 struct trevanok {
+    static constexpr const char* name = "trevanok";
+    static constexpr coder_banner banner{"IOLIB/io_ramd", "CODER/trevanok", "MODEL/o0c_v2a"};
     static constexpr uint32_t RANGE_INIT = 0xFFFFFFFF;
     static constexpr uint32_t RENORM_BELOW = 0x01000000;  // shift while range < 2^24
     static constexpr uint64_t TOP_BYTE_FF = 0xFF000000;   // low XOR this <= 0x00FFFFFF:
     static constexpr uint64_t LOW_BITS_24 = 0x00FFFFFF;   //   no carry and top byte 0xFF
     static constexpr uint32_t FLUSH_SHIFTS = 5;           // and bytes read at the start
     static constexpr uint32_t max_overread = 0;
+    static constexpr coder_family family = coder_family::carry_held_bytes;
 
     int64_t low = 0;
     uint32_t range = RANGE_INIT;
@@ -93,6 +97,12 @@ struct trevanok {
     // Held-back bytes, plus two renormalisations of at most two shifts
     // (a share is at least 8192 wide) and the five flush shifts.
     uint32_t output_reserve() const { return pending_ff + 1 + 2 * 2 + FLUSH_SHIFTS; }
+
+    // What the tests may see (CODER/coder_traits.h).
+    coder_window window() const { return {static_cast<uint64_t>(low), range}; }
+    coder_held held() const { return {true, cache, pending_ff}; }
+    // The flush writes the held-back bytes and four more with this added.
+    uint64_t flush_sum() const { return static_cast<uint64_t>(low); }
 };
 
-static_assert(order0_coder<trevanok>);
+static_assert(program_coder<trevanok>);

@@ -21,14 +21,18 @@
 
 #include "IOLIB/io_ramd.h"
 #include "CODER/total_divisor.h"
+#include "CODER/coder_traits.h"
 #include "MODEL/coder_interface.h"
 
 struct vorkade {
+    static constexpr const char* name = "vorkade";
+    static constexpr coder_banner banner{"io_ramd", "vorkade", "o0c_v2a"};
     static constexpr uint32_t RANGE_INIT = 0xFFFFFFFF;
     static constexpr uint32_t RENORM_BELOW = 0x01000000;  // shift while range < 2^24
     static constexpr uint32_t HOLD_FF_FROM = 0xFF000000;  // top byte 0xFF: wait for a carry
     static constexpr uint32_t FLUSH_SHIFTS = 5;           // and bytes read at the start
     static constexpr uint32_t max_overread = 0;
+    static constexpr coder_family family = coder_family::carry_held_bytes;
 
     uint32_t low = 0;
     uint32_t range = RANGE_INIT;
@@ -108,6 +112,12 @@ struct vorkade {
     // Held-back bytes, plus two renormalisations of at most two shifts
     // (a share is at least 8191 wide) and the five flush shifts.
     uint32_t output_reserve() const { return pending_ff + 1 + 2 * 2 + FLUSH_SHIFTS; }
+
+    // What the tests may see (CODER/coder_traits.h).
+    coder_window window() const { return {low + (uint64_t{carry} << 32), range}; }
+    coder_held held() const { return {true, cache, pending_ff}; }
+    // The flush writes the held-back bytes and four more with this added.
+    uint64_t flush_sum() const { return uint64_t{low} + 1 + (uint64_t{carry} << 32); }
 };
 
-static_assert(order0_coder<vorkade>);
+static_assert(program_coder<vorkade>);

@@ -3,14 +3,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-input_stream in_stream;
-output_stream out_stream;
+#include <stdexcept>
 
 namespace {
 
-// The buffers live until the process ends, as the streams do; they are
-// handed back to the system at exit.
+using io_ramd_streams::in;
+using io_ramd_streams::out;
+
+// io_ramd's own buffers, which the streams use unless they view a caller's.
+// They live until the process ends, as the streams do; they are handed back
+// to the system at exit.
+uint8_t* in_buffer = nullptr;
+uint8_t* out_buffer = nullptr;
+uint32_t out_buffer_capacity = 0;
+
 uint8_t* allocate(size_t size) {
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr) throw std::bad_alloc();
@@ -22,10 +28,9 @@ uint8_t* allocate(size_t size) {
 uint8_t* in_stream_allocate(uint32_t len) {
     uint8_t* data = allocate(size_t{len} + IN_STREAM_TAIL);
     std::memset(data + len, 0, IN_STREAM_TAIL);
-    std::free(const_cast<uint8_t*>(in_stream.data));
-    in_stream.data = data;
-    in_stream.len = len;
-    in_stream.pos = 0;
+    std::free(in_buffer);
+    in_buffer = data;
+    in = {data, 0, len};
     return data;
 }
 
@@ -35,21 +40,36 @@ void in_stream_load(const uint8_t* data, uint32_t len) {
 }
 
 void out_stream_allocate(uint32_t capacity) {
-    std::free(out_stream.data);
-    out_stream.data = allocate(capacity);
-    out_stream.len = 0;
-    out_stream.capacity = capacity;
+    std::free(out_buffer);
+    out_buffer = allocate(capacity);
+    out_buffer_capacity = capacity;
+    out = {out_buffer, 0, capacity};
+}
+
+void in_stream_view(const uint8_t* data, uint32_t len) { in = {data, 0, len}; }
+
+void in_stream_rewind() { in.pos = 0; }
+
+void out_stream_view(uint8_t* data, uint32_t capacity) { out = {data, 0, capacity}; }
+
+void out_stream_rewind() { out = {out_buffer, 0, out_buffer_capacity}; }
+
+void out_stream_cut(uint32_t len) {
+    if (len < out.len) out.len = len;
 }
 
 void out_stream_grow(uint32_t room) {
-    uint64_t needed = uint64_t{out_stream.len} + room;
-    if (needed <= out_stream.capacity) return;
-    uint64_t grown = uint64_t{out_stream.capacity} * 2;
+    uint64_t needed = uint64_t{out.len} + room;
+    if (needed <= out.capacity) return;
+    if (out.data != out_buffer) throw std::logic_error("io_ramd: a viewed output buffer cannot grow");
+    uint64_t grown = uint64_t{out.capacity} * 2;
     if (grown < needed) grown = needed;
     if (grown > UINT32_MAX) grown = UINT32_MAX;
     if (grown < needed) throw std::bad_alloc();
-    void* p = std::realloc(out_stream.data, static_cast<size_t>(grown));
+    void* p = std::realloc(out.data, static_cast<size_t>(grown));
     if (p == nullptr) throw std::bad_alloc();
-    out_stream.data = static_cast<uint8_t*>(p);
-    out_stream.capacity = static_cast<uint32_t>(grown);
+    out_buffer = static_cast<uint8_t*>(p);
+    out_buffer_capacity = static_cast<uint32_t>(grown);
+    out.data = out_buffer;
+    out.capacity = out_buffer_capacity;
 }

@@ -1,5 +1,7 @@
 // io_ramd: the two process-wide in-memory byte streams that the model and
-// every coder read and write.
+// every coder read and write. Only io_ramd changes them, through get_byte,
+// put_byte and the functions below; everyone else reads in_stream and
+// out_stream as they stand.
 //
 // in_stream  holds the whole source file. Its buffer carries IN_STREAM_TAIL
 //            zero bytes after the last real byte, so get_byte() needs no end
@@ -26,17 +28,22 @@ struct output_stream {
     uint32_t capacity = 0;
 };
 
-extern input_stream in_stream;
-extern output_stream out_stream;
+namespace io_ramd_streams {
+inline input_stream in;
+inline output_stream out;
+}  // namespace io_ramd_streams
+
+inline constexpr const input_stream& in_stream = io_ramd_streams::in;
+inline constexpr const output_stream& out_stream = io_ramd_streams::out;
 
 // Zero bytes kept after the input. It must exceed what any coder may read
 // past the end of a complete payload plus what it reads for one output byte
 // (at most 14: two renormalisations of seven bytes) or at its start (8).
 constexpr uint32_t IN_STREAM_TAIL = 64;
 
-inline uint8_t get_byte() { return in_stream.data[in_stream.pos++]; }
+inline uint8_t get_byte() { return io_ramd_streams::in.data[io_ramd_streams::in.pos++]; }
 
-inline void put_byte(uint8_t b) { out_stream.data[out_stream.len++] = b; }
+inline void put_byte(uint8_t b) { io_ramd_streams::out.data[io_ramd_streams::out.len++] = b; }
 
 // Buffers, allocated once per run and kept until the process ends. Each
 // throws std::bad_alloc when the memory cannot be had.
@@ -47,6 +54,23 @@ uint8_t* in_stream_allocate(uint32_t len);
 void in_stream_load(const uint8_t* data, uint32_t len);
 // out_stream_allocate: a buffer of exactly `capacity` bytes.
 void out_stream_allocate(uint32_t capacity);
+
+// Streams over buffers that the caller keeps (the bench's and the tools'
+// repeated runs), and rewinding for the next run. io_ramd's own buffers stay
+// allocated meanwhile.
+// in_stream_view: reads `len` bytes at `data`, which IN_STREAM_TAIL zero
+// bytes follow; from the start.
+void in_stream_view(const uint8_t* data, uint32_t len);
+// in_stream_rewind: reads the same input again from the start.
+void in_stream_rewind();
+// out_stream_view: a decoder writes `capacity` bytes at `data`; the buffer
+// cannot grow, so an encoder must not write there.
+void out_stream_view(uint8_t* data, uint32_t capacity);
+// out_stream_rewind: back on io_ramd's own buffer (as allocated or grown
+// last), empty.
+void out_stream_rewind();
+// out_stream_cut: drops what was written after the first `len` bytes.
+void out_stream_cut(uint32_t len);
 // out_stream_reserve: grows the buffer so that at least `room` bytes fit after
 // out_stream.len. The capacity the driver chose stays the logical capacity
 // for the decoder; only the encoder calls this. The test is inline, since the

@@ -2,8 +2,8 @@
 // concept so that a coder that drifts from it fails to compile.
 //
 // A coder is a plain record type with these member operations; the model's
-// loops work on a local copy of the process-wide record and call them
-// directly, so they inline (no virtual calls, no function tables).
+// loops take a coder, work on a local copy of it and call them directly, so
+// they inline (no virtual calls, no function tables).
 //
 //   coder_init_encoder()                   reset the encoder
 //   coder_encode(cum_freq, freq, tot_freq) narrow to [cum, cum+freq) of tot
@@ -39,6 +39,17 @@ concept order0_coder = std::copyable<C> && requires(C& c, uint32_t v) {
     { C::max_overread } -> std::convertible_to<uint32_t>;
 };
 
-// The process-wide record of each coder; one instance per coder type.
+// The three module names a program prints in its "Includes:" line.
+struct coder_banner {
+    const char* io;
+    const char* coder;
+    const char* model;
+};
+
+// A coder that a program is built over declares, beside its code, the name
+// of its program (talvorn_<name>, and the name the tools use) and its banner.
 template <class C>
-inline C coder_record{};
+concept program_coder = order0_coder<C> && requires {
+    { C::name } -> std::convertible_to<const char*>;
+    { C::banner } -> std::convertible_to<coder_banner>;
+};

@@ -143,40 +143,44 @@ inline uint32_t model_decode_byte(order0_model& m, Coder& coder) {
     return symbol;
 }
 
-// Codes in_stream from its pos to its len into out_stream.
+// Codes in_stream from its pos to its len into out_stream with `coder`, from
+// its coder_init_encoder to its coder_flush; `coder` then holds the final
+// state.
 //
-// The coder runs on a local copy of its process-wide record: the byte stores
-// of put_byte may alias any global, so a coder kept in a global would be
-// reloaded after every byte written. The copy goes back when the loop ends.
+// The loop runs on a local copy of the coder: the byte stores of put_byte
+// may alias any object the compiler cannot see to be local, so a coder
+// reached through the reference would be reloaded after every byte written.
+// The copy goes back when the loop ends.
 template <order0_coder Coder>
-void encode_file() {
+void encode_file(Coder& coder) {
     order0_model m;
-    Coder coder = coder_record<Coder>;
-    coder.coder_init_encoder();
+    Coder c = coder;
+    c.coder_init_encoder();
     while (in_stream.pos < in_stream.len) {
-        out_stream_reserve(coder.output_reserve());
-        model_encode_byte(m, coder, get_byte());
+        out_stream_reserve(c.output_reserve());
+        model_encode_byte(m, c, get_byte());
     }
-    out_stream_reserve(coder.output_reserve());
-    coder.coder_flush();
-    coder_record<Coder> = coder;
+    out_stream_reserve(c.output_reserve());
+    c.coder_flush();
+    coder = c;
 }
 
-// Decodes into out_stream until it holds out_stream.capacity bytes. A decoder
-// that has asked for more than Coder::max_overread bytes past the input has
-// met a truncated payload: that is corrupt input, found after at most one
-// output byte, well inside the input's zero tail.
+// Decodes with `coder` into out_stream until it holds out_stream.capacity
+// bytes; `coder` then holds the final state. A decoder that has asked for
+// more than Coder::max_overread bytes past the input has met a truncated
+// payload: that is corrupt input, found after at most one output byte, well
+// inside the input's zero tail.
 template <order0_coder Coder>
-void decode_file() {
+void decode_file(Coder& coder) {
     order0_model m;
-    Coder coder = coder_record<Coder>;
+    Coder c = coder;
     const uint64_t read_limit = uint64_t{in_stream.len} + Coder::max_overread;
-    coder.coder_init_decoder();
+    c.coder_init_decoder();
     if (in_stream.pos > read_limit) raise_corrupt_input();
     while (out_stream.len < out_stream.capacity) {
-        uint32_t symbol = model_decode_byte(m, coder);
+        uint32_t symbol = model_decode_byte(m, c);
         if (in_stream.pos > read_limit) raise_corrupt_input();
         put_byte(static_cast<uint8_t>(symbol));
     }
-    coder_record<Coder> = coder;
+    coder = c;
 }

@@ -10,7 +10,7 @@ const std::vector<std::string>& coder_names() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> n;
         for (size_t i = 0; i < CODER_COUNT; ++i) {
-            with_coder_at(i, [&]<class Coder>() { n.emplace_back(coder_name<Coder>()); });
+            with_coder_at(i, [&]<class Coder>() { n.emplace_back(Coder::name); });
         }
         return n;
     }();
@@ -26,8 +26,7 @@ coder_measurement measure_coder_at(size_t index, input_session& session, const r
 
 coder_measurement measure_model_alone(input_session& session, const run_plan& plan) {
     std::vector<uint32_t> trace;
-    model_only_attach_trace<model_only>(session.length(), trace);
-    coder_measurement m = measure_coder<model_only>(session, plan);
-    coder_record<model_only>.trace = nullptr;
-    return m;
+    model_only coder;
+    model_only_attach_trace(coder, session.length(), trace);
+    return measure_coder(session, plan, coder);
 }

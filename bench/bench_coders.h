@@ -1,4 +1,4 @@
-// The coders the bench can measure: the six of the deliverables, chosen by
+// The coders the bench can measure: those of the programs, chosen by
 // name, and the model alone as a reference.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 #include "bench/measure.h"
 
-// The six coders' names, in the order of all_coders.
+// The coders' names, in the order of all_coders.
 const std::vector<std::string>& coder_names();
 
 // Measures the coder at `index` of coder_names(). The coder is chosen here,

@@ -1,4 +1,4 @@
-// talvorn_bench: the six coders side by side on the same inputs, every round
+// talvorn_bench: all coders side by side on the same inputs, every round
 // trip checked, with reference rows that give the numbers a scale.
 #include <cstdio>
 #include <fstream>

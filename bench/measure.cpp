@@ -27,32 +27,19 @@ volatile uint8_t copy_sink;
 input_session::input_session(std::string input_name)
     : name_(std::move(input_name)), source_(in_stream.data), length_(in_stream.len),
       decoded_(length_) {
-    // Twice the input, as the deliverable allocates; the encoder grows it when
+    // Twice the input, as the program allocates; the encoder grows it when
     // a run needs more, as it does there.
     out_stream_allocate(2 * length_);
-    encode_data_ = out_stream.data;
-    encode_capacity_ = out_stream.capacity;
 }
 
-input_session::~input_session() { point_streams_at_input(); }
-
-void input_session::point_streams_at_input() {
-    in_stream.data = source_;
-    in_stream.len = length_;
-    in_stream.pos = 0;
-    out_stream.data = encode_data_;
-    out_stream.capacity = encode_capacity_;
-    out_stream.len = 0;
-}
+input_session::~input_session() { begin_encode(); }
 
 void input_session::begin_encode() {
-    point_streams_at_input();
-    write_header(length_);
+    in_stream_view(source_, length_);
+    out_stream_rewind();
 }
 
 void input_session::end_encode(bool first_run, bool verify, const char* coder) {
-    encode_data_ = out_stream.data;
-    encode_capacity_ = out_stream.capacity;
     const uint32_t size = out_stream.len;
     if (first_run) {
         container_.assign(out_stream.data, out_stream.data + size);
@@ -67,14 +54,10 @@ void input_session::end_encode(bool first_run, bool verify, const char* coder) {
 }
 
 void input_session::begin_decode(const char* coder) {
-    in_stream.data = container_.data();
-    in_stream.len = static_cast<uint32_t>(container_bytes());
-    in_stream.pos = 0;
+    in_stream_view(container_.data(), static_cast<uint32_t>(container_bytes()));
     uint32_t length = 0;
     if (!read_header(length) || length != length_) fail(name_, coder, "the container's header is wrong");
-    out_stream.data = decoded_.data();
-    out_stream.capacity = length_;
-    out_stream.len = 0;
+    out_stream_view(decoded_.data(), length_);
 }
 
 void input_session::end_decode(bool verify, const char* coder) {

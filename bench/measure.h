@@ -1,5 +1,5 @@
 // Measuring one coder on one input: encode and decode runs through the same
-// loops and streams as the deliverables, each run timed on its own and
+// loops and streams as the programs, each run timed on its own and
 // checked after its clock has stopped.
 #pragma once
 
@@ -10,8 +10,8 @@
 
 #include "MODEL/corrupt_input.h"
 #include "MODEL/o0c_v2a.h"
-#include "CODER/all_coders.h"
 #include "bench/timing_stats.h"
+#include "driver/container.h"
 
 struct run_plan {
     uint32_t warmup = 1;      // runs made and checked, but not timed
@@ -22,7 +22,7 @@ struct run_plan {
 
 struct coder_measurement {
     std::string coder;
-    uint64_t container_bytes = 0;  // header and payload, as the deliverable writes them
+    uint64_t container_bytes = 0;  // header and payload, as the program writes them
     uint64_t intervals = 0;        // model_only: intervals per encode run; else 0
     span_summary encode;
     span_summary decode;
@@ -36,7 +36,8 @@ struct verification_error : std::runtime_error {
 
 // The buffers of one input, and the switching of the process-wide streams
 // between them. It takes over the input that in_stream holds (with its zero
-// tail) and gives the streams back as it found them when it goes.
+// tail) and points the streams back at it and at io_ramd's own output buffer
+// when it goes.
 class input_session {
 public:
     explicit input_session(std::string input_name);
@@ -46,7 +47,7 @@ public:
 
     uint32_t length() const { return length_; }
 
-    // in_stream: the input; out_stream: the encode buffer, the header written.
+    // in_stream: the input; out_stream: the empty encode buffer.
     void begin_encode();
     // Keeps the first run's container; checks that later runs give the same.
     void end_encode(bool first_run, bool verify, const char* coder);
@@ -61,14 +62,9 @@ public:
     span_summary measure_copy(const run_plan& plan);
 
 private:
-    // in_stream: the input, from its start; out_stream: the empty encode buffer.
-    void point_streams_at_input();
-
     std::string name_;
     const uint8_t* source_;
     uint32_t length_;
-    uint8_t* encode_data_ = nullptr;  // io_ramd's buffer: out_stream_reserve may move it
-    uint32_t encode_capacity_ = 0;
     std::vector<uint8_t> container_;  // the first run's container and a zero tail
     std::vector<uint8_t> decoded_;
 };
@@ -76,9 +72,12 @@ private:
 // True when the timed runs so far are enough for the plan.
 bool plan_done(const run_plan& plan, const span_samples& encode, const span_samples& decode);
 
+// Runs of `coder` (a fresh one unless given, as the bench's model_only with
+// its trace): encode through the container steps of the programs, decode
+// through the model's loop into the session's buffer.
 template <order0_coder Coder>
-coder_measurement measure_coder(input_session& session, const run_plan& plan) {
-    const char* name = coder_name<Coder>();
+coder_measurement measure_coder(input_session& session, const run_plan& plan, Coder coder = {}) {
+    const char* name = Coder::name;
     span_samples encode;
     span_samples decode;
     coder_measurement m;
@@ -86,17 +85,17 @@ coder_measurement measure_coder(input_session& session, const run_plan& plan) {
         const bool timed = run >= plan.warmup;
         session.begin_encode();
         span_start start = span_begin();
-        encode_file<Coder>();
+        encode_container(coder);
         if (timed) span_end(start, encode);
         session.end_encode(run == 0, plan.verify, name);
-        if constexpr (requires { coder_record<Coder>.intervals; }) {
-            m.intervals = coder_record<Coder>.intervals;
+        if constexpr (requires { coder.intervals; }) {
+            m.intervals = coder.intervals;
         }
 
         session.begin_decode(name);
         try {
             start = span_begin();
-            decode_file<Coder>();
+            decode_file(coder);
             if (timed) span_end(start, decode);
         } catch (const corrupt_input& e) {
             session.decode_failed(name, e.what());

@@ -15,11 +15,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "CODER/all_coders.h"
 #include "IOLIB/io_ramd.h"
 #include "MODEL/coder_interface.h"
 
 struct model_only {
+    static constexpr const char* name = "model";
     static constexpr uint32_t max_overread = 0;
 
     uint32_t* trace = nullptr;  // room for two starts per input byte
@@ -52,15 +52,9 @@ struct model_only {
 
 static_assert(order0_coder<model_only>);
 
-template <>
-constexpr const char* coder_name<model_only>() {
-    return "model";
-}
-
-// Gives the record of C (model_only or a coder built on it) a trace with room
-// for the intervals of `length` input bytes: at most two per byte.
-template <class C>
-void model_only_attach_trace(uint32_t length, std::vector<uint32_t>& storage) {
+// Gives `coder` (model_only or a coder built on it) a trace with room for the
+// intervals of `length` input bytes: at most two per byte.
+inline void model_only_attach_trace(model_only& coder, uint32_t length, std::vector<uint32_t>& storage) {
     storage.assign(2 * size_t{length} + 1, 0);
-    coder_record<C>.trace = storage.data();
+    coder.trace = storage.data();
 }

@@ -53,7 +53,7 @@ std::vector<size_t> coder_indices(const std::string& list) {
 }  // namespace
 
 parse_result parse_options(int argc, char** argv, bench_options& o) {
-    CLI::App app("Measures the six coders of TALVORN side by side on the same inputs: compressed size,\n"
+    CLI::App app("Measures all coders of TALVORN side by side on the same inputs: compressed size,\n"
                  "ratio, bits per byte, encode and decode speed, with every round trip checked.\n"
                  "Without paths it runs on a built-in set of generated inputs.",
                  "talvorn_bench");

@@ -1,4 +1,4 @@
-# Cross build of the deliverables as 32-bit x86 Windows console programs with
+# Cross build of the programs as 32-bit x86 Windows console programs with
 # the mingw-w64 i686 toolchain (POSIX thread model). The programs are linked
 # statically, so they need nothing beyond the system's own DLLs.
 # Usage: cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake

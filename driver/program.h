@@ -20,8 +20,7 @@ run_error code_source(direction dir, std::FILE* source) {
             out_stream_allocate(2 * in_stream.len);
             std::printf("Encoding...");
             std::fflush(stdout);
-            write_header(in_stream.len);
-            encode_file<Coder>();
+            encode_container<Coder>();
             std::printf("\rEncoded Successfully.\n");
         } else {
             std::printf("Decoding...");
@@ -39,11 +38,11 @@ run_error code_source(direction dir, std::FILE* source) {
 
 // Every failure returns before the target is put in place: the destructor of
 // `files` then removes what was written, and the target is as it was.
-template <order0_coder Coder>
-int run_program(int argc, char** argv, const module_names& names) {
+template <program_coder Coder>
+int run_program(int argc, char** argv) {
     platform_utf8_arguments(argc, argv);
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "talvorn";
-    print_banner(names);
+    print_banner({Coder::banner.io, Coder::banner.coder, Coder::banner.model});
     run_settings settings;
     if (!parse_arguments(argc, argv, settings)) return report_failure(run_error::no_source_path, program);
     run_files files;

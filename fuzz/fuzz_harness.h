@@ -1,7 +1,6 @@
 // Shared by the fuzz targets, their replay program and the seed corpus maker:
 // the coder picked by the first input byte, and the container steps of a run
-// as the driver takes them (header, capacity, the model's loop), without
-// files or console.
+// as the programs take them (driver/container.h), without files or console.
 #pragma once
 
 #include <cstddef>
@@ -22,12 +21,11 @@ void with_selected_coder(uint8_t selector, F&& fn) {
     with_coder_at(selector % CODER_COUNT, fn);
 }
 
-// Encodes in_stream into a container in out_stream, as the driver does.
+// Encodes in_stream into a container in out_stream, as the programs do.
 template <class Coder>
-void encode_container() {
+void encode_as_programs_do() {
     out_stream_allocate(2 * in_stream.len);
-    write_header(in_stream.len);
-    encode_file<Coder>();
+    encode_container<Coder>();
 }
 
 // A broken promise of the code under test: stop at once so that the fuzzer

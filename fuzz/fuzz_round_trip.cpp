@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t* input = data + 1;
         const size_t input_size = size - 1;
         in_stream_load(input, static_cast<uint32_t>(input_size));
-        encode_container<Coder>();
+        encode_as_programs_do<Coder>();
         // The container becomes the next run's source; copy it before the
         // output buffer is replaced.
         const uint32_t container_size = out_stream.len;

@@ -1,7 +1,10 @@
 // Makes the fuzz seed corpus: small generated inputs encoded by every coder,
-// each file the coder's number in all_coders followed by the container, the
-// form the fuzz targets read. With --check it compares an existing corpus
-// with what it would write, so that a change of any coder's bytes shows up.
+// in files named <coder>-<input>; each holds the coder's number in
+// all_coders (the fuzz targets' selector byte) followed by the container.
+// A coder appended to the list adds its files and changes no other. With
+// --check it compares an existing corpus with what it would write, so that a
+// change of any coder's bytes shows up, and names the command that
+// regenerates it.
 //
 // Usage: talvorn_make_seed_corpus [--check] DIRECTORY
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,8 +78,8 @@ std::vector<seed_file> seed_files() {
         for (const seed_input& input : seed_inputs()) {
             auto encode = [&]<class Coder>() {
                 in_stream_load(input.data.data(), static_cast<uint32_t>(input.data.size()));
-                encode_container<Coder>();
-                seed_file file{std::string(coder_name<Coder>()) + "-" + input.name,
+                encode_as_programs_do<Coder>();
+                seed_file file{std::string(Coder::name) + "-" + input.name,
                                bytes{static_cast<uint8_t>(index)}};
                 file.content.insert(file.content.end(), out_stream.data,
                                     out_stream.data + out_stream.len);
@@ -111,7 +115,9 @@ int main(int argc, char** argv) {
     }
     const fs::path dir = argv[argc - 1];
     int failures = 0;
+    std::set<std::string> made;
     for (const seed_file& file : seed_files()) {
+        made.insert(file.name);
         const fs::path path = dir / file.name;
         if (check) {
             bytes existing;
@@ -123,6 +129,17 @@ int main(int argc, char** argv) {
         } else if (!write_file(path, file.content)) {
             std::fprintf(stderr, "cannot write %s\n", path.string().c_str());
             ++failures;
+        }
+    }
+    if (check) {
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir, error)) {
+            if (made.count(entry.path().filename().string()) != 0) continue;
+            std::fprintf(stderr, "%s: made by no coder of this build; remove it\n", entry.path().string().c_str());
+            ++failures;
+        }
+        if (failures != 0) {
+            std::fprintf(stderr, "regenerate the corpus with: %s %s\n", argv[0], dir.string().c_str());
         }
     }
     return failures == 0 ? 0 : 1;

@@ -1,5 +1,5 @@
 // Speed of the model's two loops with each coder, in memory, as the
-// deliverables run them (no files, no container). Inputs are the files named
+// programs run them (no files, no container). Inputs are the files named
 // on the command line after the benchmark flags; without any, two generated
 // inputs stand in: skewed text-like bytes and flat bytes.
 //
@@ -17,6 +17,7 @@
 #include "MODEL/o0c_v2a.h"
 #include "driver/platform.h"
 #include "tests/coder_harness.h"
+#include "tests/no_op_coder.h"
 
 namespace {
 
@@ -25,17 +26,13 @@ struct perf_input {
     bytes data;
 };
 
-// Takes every interval and writes nothing.
-struct null_coder {
-    static constexpr uint32_t max_overread = 0;
+// Takes every interval and writes nothing; the intervals are kept from being
+// optimised away.
+struct null_coder : no_op_coder {
+    static constexpr const char* name = "model";
     uint32_t sink = 0;
-    void coder_init_encoder() {}
     void coder_encode(uint32_t cum, uint32_t freq, uint32_t tot) { sink += cum ^ freq ^ tot; }
     void coder_flush() { benchmark::DoNotOptimize(sink); }
-    void coder_init_decoder() {}
-    uint32_t coder_get_freq(uint32_t) { return 0; }
-    void coder_decode_update(uint32_t, uint32_t, uint32_t) {}
-    uint32_t output_reserve() const { return 0; }
 };
 
 void set_counters(benchmark::State& state, size_t len, uint64_t cycles) {
@@ -51,8 +48,8 @@ template <class Loop>
 uint64_t timed_loops(benchmark::State& state, Loop loop) {
     uint64_t cycles = 0;
     for (auto _ : state) {
-        in_stream.pos = 0;
-        out_stream.len = 0;
+        in_stream_rewind();
+        out_stream_rewind();
         uint64_t t0 = platform_cycle_counter();
         loop();
         cycles += platform_cycle_counter() - t0;
@@ -64,14 +61,16 @@ template <class Coder>
 void bench_encode(benchmark::State& state, const perf_input* in) {
     load_input(in->data);
     out_stream_allocate(static_cast<uint32_t>(2 * in->data.size()));
-    set_counters(state, in->data.size(), timed_loops(state, encode_file<Coder>));
+    Coder coder{};
+    set_counters(state, in->data.size(), timed_loops(state, [&] { encode_file(coder); }));
 }
 
 template <class Coder>
 void bench_decode(benchmark::State& state, const perf_input* in) {
     load_input(encode_payload<Coder>(in->data));
     out_stream_allocate(static_cast<uint32_t>(in->data.size()));
-    uint64_t cycles = timed_loops(state, decode_file<Coder>);
+    Coder coder{};
+    uint64_t cycles = timed_loops(state, [&] { decode_file(coder); });
     if (bytes(out_stream.data, out_stream.data + out_stream.len) != in->data) {
         state.SkipWithError("decoded bytes differ from the input");
     }
@@ -80,14 +79,15 @@ void bench_decode(benchmark::State& state, const perf_input* in) {
 
 template <class Coder>
 void register_coder(const perf_input* in) {
-    std::string tail = std::string("/") + coder_name<Coder>() + "/" + in->name;
+    std::string tail = std::string("/") + Coder::name + "/" + in->name;
     benchmark::RegisterBenchmark(("encode" + tail).c_str(), bench_encode<Coder>, in)->UseRealTime();
     benchmark::RegisterBenchmark(("decode" + tail).c_str(), bench_decode<Coder>, in)->UseRealTime();
 }
 
 template <class... Coders>
 void register_all(const perf_input* in, std::tuple<Coders...>*) {
-    benchmark::RegisterBenchmark(("model/" + in->name).c_str(), bench_encode<null_coder>, in)->UseRealTime();
+    benchmark::RegisterBenchmark((std::string(null_coder::name) + "/" + in->name).c_str(), bench_encode<null_coder>, in)
+        ->UseRealTime();
     (register_coder<Coders>(in), ...);
 }
 

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Installs what is missing and builds the six deliverables in ./build.
+# Installs what is missing and builds the programs in ./build.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install_deps.sh

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Cross-builds the six deliverables as static 32-bit Windows console programs
+# Cross-builds the programs as static 32-bit Windows console programs
 # (build-win/talvorn_<coder>.exe) with the mingw-w64 i686 toolchain.
 # Usage: scripts/build_windows.sh   (after scripts/install_deps.sh windows)
 set -eu

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the deliverables, then compresses and decompresses a sample with each
+# Builds the programs, then compresses and decompresses a sample with each
 # one, with timing, and shows the sizes. Usage: scripts/demo.sh [FILE]
 # Without FILE the sample is this project's own source text and one of its
 # programs, joined into one file.
@@ -15,7 +15,7 @@ else
 fi
 size=$(wc -c < "$work/sample")
 echo "sample: $size bytes"
-for coder in pindor clrf clrf_m vorkade trevanok kolm_lb; do
+for coder in $(cat build/talvorn_coders.txt); do
   prog="$PWD/build/talvorn_$coder"
   (cd "$work" && "$prog" e /t sample sample.ari >enc.log && "$prog" d /t sample.ari sample.unp >dec.log)
   cmp -s "$work/sample" "$work/sample.unp" || { echo "talvorn_$coder: round trip FAILED"; exit 1; }

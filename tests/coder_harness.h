@@ -11,19 +11,25 @@
 
 using bytes = std::vector<uint8_t>;
 
-inline bytes to_bytes(const std::string& s) { return bytes(s.begin(), s.end()); }
+bytes to_bytes(const std::string& s);
 
-inline void load_input(const bytes& input) {
-    in_stream_load(input.data(), static_cast<uint32_t>(input.size()));
-}
+// in_stream: a fresh copy of `input`.
+void load_input(const bytes& input);
 
-// The coder's bytes for `input` (the container without its length).
+// The coder's bytes for `input` (the container without its length), made by
+// `coder`, which then holds the encoder's final state.
 template <class Coder>
-bytes encode_payload(const bytes& input) {
+bytes encode_payload(const bytes& input, Coder& coder) {
     load_input(input);
     out_stream_allocate(static_cast<uint32_t>(2 * input.size()));
-    encode_file<Coder>();
+    encode_file(coder);
     return bytes(out_stream.data, out_stream.data + out_stream.len);
+}
+
+template <class Coder>
+bytes encode_payload(const bytes& input) {
+    Coder coder{};
+    return encode_payload(input, coder);
 }
 
 struct decoded {
@@ -36,28 +42,11 @@ template <class Coder>
 decoded decode_payload(const bytes& payload, uint32_t length) {
     load_input(payload);
     out_stream_allocate(length);
-    decode_file<Coder>();
+    Coder coder{};
+    decode_file(coder);
     return {bytes(out_stream.data, out_stream.data + out_stream.len), in_stream.pos};
 }
 
-inline std::string hex(const bytes& b) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    for (size_t i = 0; i < b.size(); ++i) {
-        if (i) s += ' ';
-        s += digits[b[i] >> 4];
-        s += digits[b[i] & 15];
-    }
-    return s;
-}
-
-inline bytes from_hex(const std::string& text) {
-    bytes b;
-    for (size_t i = 0; i + 1 < text.size() + 1; ) {
-        while (i < text.size() && text[i] == ' ') ++i;
-        if (i >= text.size()) break;
-        b.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-        i += 2;
-    }
-    return b;
-}
+// Bytes as two-digit upper-case hex numbers separated by spaces, and back.
+std::string hex(const bytes& b);
+bytes from_hex(const std::string& text);

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <random>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <tuple>
 #include <vector>
@@ -83,37 +82,8 @@ template <class Coder>
     return ::testing::AssertionSuccess();
 }
 
-// The coder's current range, whichever record holds it.
-template <class Coder>
-uint32_t range_of(const Coder& c) {
-    if constexpr (requires { c.enc.range; }) {
-        return c.enc.range;
-    } else if constexpr (requires { c.high; }) {
-        return c.high - c.low;
-    } else {
-        return c.range;
-    }
-}
-
-// The encoder's low in the current 32-bit window, with a carry out of the
-// window that no byte has taken yet as bit 32.
-template <class Coder>
-uint64_t window_low(const Coder& c) {
-    if constexpr (requires { c.enc.low; }) {
-        return c.enc.low & 0xFFFFFFFF;
-    } else if constexpr (requires { c.carry; }) {
-        return c.low + (uint64_t{c.carry} << 32);
-    } else {
-        return static_cast<uint64_t>(c.low);
-    }
-}
-
 // Whether the interval holds `point` (in window units) strictly inside.
-template <class Coder>
-bool holds(const Coder& c, uint64_t point) {
-    uint64_t low = window_low(c);
-    return low < point && low + range_of(c) > point;
-}
+inline bool holds(const coder_window& w, uint64_t point) { return w.low < point && w.low + w.range > point; }
 
 constexpr uint64_t WINDOW_TOP = uint64_t{1} << 32;
 constexpr uint64_t TOP_BYTE_UNIT = uint64_t{1} << 24;
@@ -124,15 +94,14 @@ constexpr uint64_t TOP_BYTE_UNIT = uint64_t{1} << 24;
 // next shift, and from then on every shift moves out a 0xFF that a later
 // carry may still turn into 0x00: a run of held-back 0xFF bytes, or an
 // all-ones pending word.
-template <class Coder>
-uint64_t target_boundary(const Coder& c) {
-    if (holds(c, WINDOW_TOP)) return WINDOW_TOP;
-    return (window_low(c) / TOP_BYTE_UNIT + 1) * TOP_BYTE_UNIT;
+inline uint64_t target_boundary(const coder_window& w) {
+    if (holds(w, WINDOW_TOP)) return WINDOW_TOP;
+    return (w.low / TOP_BYTE_UNIT + 1) * TOP_BYTE_UNIT;
 }
 
 // Random intervals as the model can produce them (totals 1..2048, index totals
 // 2..257, freq >= 1). A share `top_percent` of them keeps the top of the window
-// inside the interval (for pindor, which has no window: reaches the top of
+// inside the interval (for a coder that shows no window: reaches the top of
 // the total) for a while; then an ordinary interval settles what the run held
 // back, with a carry when it lies above that top, without one when below.
 class interval_source {
@@ -142,7 +111,7 @@ public:
     template <class Coder>
     interval next(const Coder& coder) {
         if (pick(100) < top_percent_) {
-            if constexpr (!std::is_same_v<Coder, pindor>) {
+            if constexpr (has_window<Coder>) {
                 interval i{};
                 if (keeps_boundary(coder, i)) return i;
             }
@@ -167,8 +136,8 @@ private:
         uint32_t len = out_stream.len;
         out_stream_reserve(trial.output_reserve());
         trial.coder_encode(i.cum_freq, i.freq, i.tot_freq);
-        out_stream.len = len;
-        return holds(trial, WINDOW_TOP) || holds(trial, boundary);
+        out_stream_cut(len);
+        return holds(trial.window(), WINDOW_TOP) || holds(trial.window(), boundary);
     }
 
     // An interval that keeps the target boundary inside: the count at its
@@ -176,10 +145,11 @@ private:
     // the wider share still keeps it.
     template <class Coder>
     bool keeps_boundary(const Coder& coder, interval& found) {
-        uint64_t boundary = target_boundary(coder);
-        if (!holds(coder, boundary)) return false;
+        const coder_window w = coder.window();
+        uint64_t boundary = target_boundary(w);
+        if (!holds(w, boundary)) return false;
         uint32_t tot = pick(2) == 0 ? 2 + pick(2047) : 2 + pick(256);
-        uint64_t estimate = (boundary - window_low(coder)) * tot / range_of(coder);
+        uint64_t estimate = (boundary - w.low) * tot / w.range;
         for (uint64_t c = estimate == 0 ? 0 : estimate - 1; c <= estimate + 1 && c < tot; ++c) {
             interval one{static_cast<uint32_t>(c), 1, tot};
             if (!keeps(coder, one, boundary)) continue;

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <vector>
 
+#include "tests/no_op_coder.h"
+
 struct interval {
     uint32_t cum_freq;
     uint32_t freq;
@@ -20,14 +22,7 @@ inline std::ostream& operator<<(std::ostream& os, const interval& i) {
 using interval_list = std::vector<interval>;
 
 // Records every coder_encode into *log.
-struct recording_coder {
-    static constexpr uint32_t max_overread = 0;
+struct recording_coder : no_op_coder {
     static inline interval_list* log = nullptr;
-    void coder_init_encoder() {}
     void coder_encode(uint32_t cum, uint32_t freq, uint32_t tot) { log->push_back({cum, freq, tot}); }
-    void coder_flush() {}
-    void coder_init_decoder() {}
-    uint32_t coder_get_freq(uint32_t) { return 0; }
-    void coder_decode_update(uint32_t, uint32_t, uint32_t) {}
-    uint32_t output_reserve() const { return 0; }
 };

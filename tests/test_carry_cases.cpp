@@ -11,26 +11,6 @@
 
 namespace {
 
-// The bytes held back behind `cache` (vorkade and trevanok count 0xFF bytes;
-// kolm_lb counts cache itself too).
-template <class Coder>
-uint32_t held_behind_cache(const Coder& c) {
-    if constexpr (requires { c.pending_bytes; }) {
-        return c.pending_bytes == 0 ? 0 : c.pending_bytes - 1;
-    } else {
-        return c.pending_ff;
-    }
-}
-
-template <class Coder>
-bool holds_cache(const Coder& c) {
-    if constexpr (requires { c.pending_bytes; }) {
-        return c.pending_bytes != 0;
-    } else {
-        return true;
-    }
-}
-
 // Big-endian digits of cache, `held` bytes 0xFF and the four bytes 00, plus
 // `add` (at most 2^33): what a flush of that state writes.
 bytes flushed_digits(uint32_t cache, uint32_t held, uint64_t add) {
@@ -46,36 +26,26 @@ bytes flushed_digits(uint32_t cache, uint32_t held, uint64_t add) {
     return digits;
 }
 
-// What the coder's flush adds to the held-back bytes: trevanok its 33-bit
-// low, vorkade its low + 1 and a waiting carry.
-template <class Coder>
-uint64_t flush_addend(const Coder& c) {
-    if constexpr (requires { c.carry; }) {
-        return uint64_t{c.low} + 1 + (uint64_t{c.carry} << 32);
-    } else {
-        return static_cast<uint64_t>(c.low);
-    }
-}
-
 // Flushes `e` and checks the bytes against the state it flushed.
 template <class Coder>
 void check_flush(interval_encoder<Coder>& e, const interval_list& list) {
-    const Coder before = e.coder;
+    const coder_held held = e.coder.held();
+    const uint64_t sum = e.coder.flush_sum();
     uint32_t written = out_stream.len;
     bytes payload = e.flush();
     bytes flushed(payload.begin() + written, payload.end());
-    EXPECT_EQ(hex(flushed), hex(flushed_digits(before.cache, before.pending_ff, flush_addend(before))));
+    EXPECT_EQ(hex(flushed), hex(flushed_digits(held.cache, held.behind, sum)));
     EXPECT_TRUE(decodes_back<Coder>(payload, list));
 }
 
 template <class Coder>
 class FlushCarry : public ::testing::Test {};
-using flush_carry_coders = ::testing::Types<vorkade, trevanok>;
-TYPED_TEST_SUITE(FlushCarry, flush_carry_coders, coder_names);
+using flush_carry_coders = coders_where<of_family<coder_family::carry_held_bytes>::test>;
+TYPED_TEST_SUITE(FlushCarry, flush_carry_coders, by_coder_name);
 
 // Every flush writes the held-back bytes and the final low (vorkade: low + 1)
-// with the carry added; among the states met, some flush a carry through
-// held-back 0xFF bytes.
+// with the carry added (the coder's flush_sum); among the states met, some
+// flush a carry through held-back 0xFF bytes.
 TYPED_TEST(FlushCarry, FlushWritesHeldBytesAndLowWithTheCarry) {
     int carries_through_held = 0;
     for (uint64_t seed = 1; seed <= 400; ++seed) {
@@ -87,7 +57,7 @@ TYPED_TEST(FlushCarry, FlushWritesHeldBytesAndLowWithTheCarry) {
             list.push_back(source.next(e.coder));
             e.encode(list.back());
         }
-        if (flush_addend(e.coder) >> 32 != 0 && e.coder.pending_ff != 0) ++carries_through_held;
+        if (e.coder.flush_sum() >> 32 != 0 && e.coder.held().behind != 0) ++carries_through_held;
         check_flush(e, list);
     }
     EXPECT_GT(carries_through_held, 0);
@@ -97,19 +67,20 @@ TYPED_TEST(FlushCarry, FlushWritesHeldBytesAndLowWithTheCarry) {
 // that the +1 of the flush passes 2^32: searched over the totals from
 // steered states.
 std::optional<interval> interval_to_all_ones_low(const vorkade& c) {
-    if (c.carry != 0 || c.low == 0xFFFFFFFF) return std::nullopt;
-    uint64_t step = 0xFFFFFFFEu - c.low;  // the q1 that gives low = 0xFFFFFFFF
-    if (step >= c.range) return std::nullopt;
+    const coder_window w = c.window();
+    if (w.low >= 0xFFFFFFFF) return std::nullopt;  // a carry waits, or low is there already
+    uint64_t step = 0xFFFFFFFEu - w.low;  // the q1 that gives low = 0xFFFFFFFF
+    if (step >= w.range) return std::nullopt;
     for (uint32_t tot = 2; tot <= 2048; ++tot) {
-        uint64_t cum = (step * tot + c.range - 1) / c.range;
-        if (cum >= tot || cum * c.range / tot != step) continue;
+        uint64_t cum = (step * tot + w.range - 1) / w.range;
+        if (cum >= tot || cum * w.range / tot != step) continue;
         interval i{static_cast<uint32_t>(cum), static_cast<uint32_t>(tot - cum), tot};
         vorkade trial = c;
         uint32_t len = out_stream.len;
         out_stream_reserve(trial.output_reserve());
         trial.coder_encode(i.cum_freq, i.freq, i.tot_freq);
-        out_stream.len = len;
-        if (trial.low == 0xFFFFFFFF) return i;  // a shift would have left the low byte 0
+        out_stream_cut(len);
+        if (trial.window().low == 0xFFFFFFFF) return i;  // a shift would have left the low byte 0
     }
     return std::nullopt;
 }
@@ -125,8 +96,7 @@ TEST(VorkadeFlush, PlusOnePassing2To32CarriesIntoHeldBytes) {
             if (auto last = interval_to_all_ones_low(e.coder); last && n > 2) {
                 list.push_back(*last);
                 e.encode(*last);
-                ASSERT_EQ(e.coder.low, 0xFFFFFFFFu);
-                ASSERT_EQ(e.coder.carry, 0u);
+                ASSERT_EQ(e.coder.window().low, 0xFFFFFFFFu);  // and no carry waits
                 check_flush(e, list);
                 // The payload ends with the four bytes of low + 1 = 2^32.
                 bytes payload = interval_encoder<vorkade>::written();
@@ -145,15 +115,16 @@ TEST(VorkadeFlush, PlusOneWithoutCarry) {
     interval_encoder<vorkade> e;
     interval_list list = {{0, 1, 1}, {97, 1, 257}};
     for (const interval& i : list) e.encode(i);
-    ASSERT_EQ(e.coder.low, 0x9F60A000u);
+    ASSERT_EQ(e.coder.window().low, 0x9F60A000u);
     check_flush(e, list);
     EXPECT_EQ(hex(interval_encoder<vorkade>::written()), "00 60 9F 60 A0 01");
 }
 
 template <class Coder>
 class HeldBytes : public ::testing::Test {};
-using held_bytes_coders = ::testing::Types<vorkade, trevanok, kolm_lb>;
-TYPED_TEST_SUITE(HeldBytes, held_bytes_coders, coder_names);
+using held_bytes_coders =
+    coders_where<of_family<coder_family::carry_held_bytes, coder_family::deferred_carry>::test>;
+TYPED_TEST_SUITE(HeldBytes, held_bytes_coders, by_coder_name);
 
 // A run of k >= 3 bytes held back behind cache settles as cache + 1 and k
 // bytes 0x00 (a carry came) or as cache and k bytes 0xFF (none came); both
@@ -168,12 +139,12 @@ TYPED_TEST(HeldBytes, RunsSettleWithAndWithoutCarry) {
         interval_encoder<TypeParam> e;
         interval_list list;
         for (size_t n = 0; n < 2000; ++n) {
-            const TypeParam before = e.coder;
+            const coder_held before = e.coder.held();
             uint32_t written = out_stream.len;
             list.push_back(source.next(e.coder));
             e.encode(list.back());
-            uint32_t k = held_behind_cache(before);
-            if (!holds_cache(before) || k < min_run || out_stream.len == written) continue;
+            uint32_t k = before.behind;
+            if (!before.holding || k < min_run || out_stream.len == written) continue;
             ASSERT_GE(out_stream.len - written, k + 1);
             bytes settled(out_stream.data + written, out_stream.data + written + k + 1);
             bool carry = settled[0] != before.cache;
@@ -200,8 +171,8 @@ TEST(TrevanokFlush, CarryLeftByTheLastIntervalGoesOutFirst) {
         for (size_t n = 0; n < 200; ++n) {
             list.push_back(source.next(e.coder));
             e.encode(list.back());
-            if ((static_cast<uint64_t>(e.coder.low) >> 32) == 1) {
-                uint32_t cache = e.coder.cache;
+            if (e.coder.window().low >> 32 == 1) {
+                uint32_t cache = e.coder.held().cache;
                 uint32_t written = out_stream.len;
                 check_flush(e, list);
                 EXPECT_EQ(interval_encoder<trevanok>::written().at(written), static_cast<uint8_t>(cache + 1));
@@ -223,8 +194,10 @@ TEST(KolmLbDecoder, AllOnesPayloadFailsBeforeAnyByte) {
 
 template <class Coder>
 class Truncation : public ::testing::Test {};
-using range_coders = ::testing::Types<clrf, clrf_m, vorkade, trevanok, kolm_lb>;
-TYPED_TEST_SUITE(Truncation, range_coders, coder_names);
+template <class Coder>
+using reads_exactly_its_payload = std::bool_constant<Coder::max_overread == 0>;
+using exact_reading_coders = coders_where<reads_exactly_its_payload>;
+TYPED_TEST_SUITE(Truncation, exact_reading_coders, by_coder_name);
 
 // These decoders read exactly the payload, so every cut, down to nothing, is
 // a corrupt input for the decode loop.

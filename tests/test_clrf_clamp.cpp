@@ -33,8 +33,9 @@ struct pending_word_log : Coder {
 // Whether some clamp test found 0xFFFFFFFE where the payload holds FF FF FF FF.
 template <class Coder>
 bool has_raised_pending_word(const bytes& input, const bytes& payload) {
-    encode_payload<pending_word_log<Coder>>(input);
-    for (auto [written, word] : coder_record<pending_word_log<Coder>>.tests) {
+    pending_word_log<Coder> log;
+    encode_payload(input, log);
+    for (auto [written, word] : log.tests) {
         if (word == 0xFFFFFFFE && written + 4 <= payload.size() &&
             bytes(payload.begin() + written, payload.begin() + written + 4) == bytes(4, 0xFF)) {
             return true;

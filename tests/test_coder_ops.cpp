@@ -5,7 +5,6 @@
 // carries happen.
 #include <gtest/gtest.h>
 
-
 #include "tests/interval_harness.h"
 
 namespace {
@@ -13,7 +12,7 @@ namespace {
 template <class Coder>
 class CoderOps : public ::testing::Test {};
 
-TYPED_TEST_SUITE(CoderOps, all_coder_types, coder_names);
+TYPED_TEST_SUITE(CoderOps, all_coder_types, by_coder_name);
 
 constexpr uint64_t seeds[] = {1, 2, 3, 0x5EED, 0xC0FFEE, 20240601};
 constexpr uint32_t top_percents[] = {50, 90, 98};
@@ -32,10 +31,10 @@ size_t ff_runs(const bytes& b, size_t min_run) {
 
 // Where the hard cases show in the payload: for the pending-word coders a
 // word of four 0xFF bytes (a clamp, or a carry that raised 0xFFFFFFFE), for
-// the others a long run of held-back 0xFF bytes.
+// the others a long run of 0xFF bytes (held back, or pending bits).
 template <class Coder>
 constexpr size_t telling_run() {
-    return requires(Coder c) { c.enc.low; } ? 4 : 8;
+    return family_of<Coder>() == coder_family::pending_word ? 4 : 8;
 }
 
 TYPED_TEST(CoderOps, RandomIntervalsDecodeBack) {
@@ -50,7 +49,10 @@ TYPED_TEST(CoderOps, RandomIntervalsDecodeBack) {
         }
     }
     // The sequences must reach the cases they are there for, many times.
-    EXPECT_GE(runs, 500u);
+    if constexpr (hard_cases_write_ff_runs<TypeParam>()) {
+        EXPECT_GE(runs, 500u) << "runs of 0xFF bytes; a coder whose hard cases never show as such runs "
+                                 "declares hard_cases_write_ff_runs = false (CODER/coder_traits.h)";
+    }
 }
 
 // Short sequences end in every kind of state, so the flush meets them all.

@@ -135,17 +135,10 @@ TEST(Model, AllValuesSeenLeavesOnlyTheStopperUnseen) {
 }
 
 // Answers coder_get_freq from a script, to steer the decoder.
-struct scripted_coder {
-    static constexpr uint32_t max_overread = 0;
+struct scripted_coder : no_op_coder {
     static inline std::vector<uint32_t> counts;
     static inline size_t next = 0;
-    void coder_init_encoder() {}
-    void coder_encode(uint32_t, uint32_t, uint32_t) {}
-    void coder_flush() {}
-    void coder_init_decoder() {}
     uint32_t coder_get_freq(uint32_t) { return counts.at(next++); }
-    void coder_decode_update(uint32_t, uint32_t, uint32_t) {}
-    uint32_t output_reserve() const { return 0; }
 };
 
 TEST(Model, DecoderRejectsIndexOutsideTheUnseenEntries) {

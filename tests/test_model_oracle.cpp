@@ -19,15 +19,11 @@ namespace {
 // Decoder side: answers each coder_get_freq with a count inside the interval
 // the encoder coded there (its first, its last or a random one), and records
 // the intervals the decoder removes.
-struct replaying_coder {
-    static constexpr uint32_t max_overread = 0;
+struct replaying_coder : no_op_coder {
     static inline const std::vector<interval>* script = nullptr;
     static inline std::vector<interval>* log = nullptr;
     static inline std::mt19937* rng = nullptr;
     size_t next = 0;
-    void coder_init_encoder() {}
-    void coder_encode(uint32_t, uint32_t, uint32_t) {}
-    void coder_flush() {}
     void coder_init_decoder() { next = 0; }
     uint32_t coder_get_freq(uint32_t tot) {
         const interval& i = script->at(next++);
@@ -39,7 +35,6 @@ struct replaying_coder {
         }
     }
     void coder_decode_update(uint32_t cum, uint32_t freq, uint32_t tot) { log->push_back({cum, freq, tot}); }
-    uint32_t output_reserve() const { return 0; }
 };
 
 // What the inputs reached in the reference model, to show that they test what

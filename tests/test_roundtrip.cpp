@@ -12,7 +12,7 @@ namespace {
 template <class Coder>
 class RoundTrip : public ::testing::Test {};
 
-TYPED_TEST_SUITE(RoundTrip, all_coder_types, coder_names);
+TYPED_TEST_SUITE(RoundTrip, all_coder_types, by_coder_name);
 
 constexpr input_kind all_kinds[] = {input_kind::text,     input_kind::executable,
                                     input_kind::random,   input_kind::runs,

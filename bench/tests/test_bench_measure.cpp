@@ -1,9 +1,8 @@
 // Measuring through the process-wide streams: the sizes are the
-// deliverables' container sizes, every round trip is checked, and a broken
+// programs' container sizes, every round trip is checked, and a broken
 // round trip stops the bench with an error.
 #include <gtest/gtest.h>
 
-#include <tuple>
 
 #include "CODER/all_coders.h"
 #include "bench/bench_coders.h"
@@ -11,17 +10,14 @@
 #include "bench/model_only_coder.h"
 #include "bench/synthetic.h"
 #include "tests/coder_harness.h"
+#include "tests/typed_coders.h"
 
 // Hands back the first entry or the escape for every interval: the decoder
 // gets a different byte sequence of the same length, never a crash.
 struct lossy_coder : model_only {
+    static constexpr const char* name = "lossy";
     void coder_encode(uint32_t, uint32_t freq, uint32_t tot_freq) { model_only::coder_encode(0, freq, tot_freq); }
 };
-
-template <>
-constexpr const char* coder_name<lossy_coder>() {
-    return "lossy";
-}
 
 namespace {
 
@@ -49,21 +45,7 @@ run_plan quick_plan(uint32_t iterations = 2) {
 template <class T>
 struct Measure : ::testing::Test {};
 
-template <class Tuple>
-struct as_types;
-template <class... C>
-struct as_types<std::tuple<C...>> {
-    using type = ::testing::Types<C...>;
-};
-
-struct coder_names_gen {
-    template <class C>
-    static std::string GetName(int) {
-        return coder_name<C>();
-    }
-};
-
-TYPED_TEST_SUITE(Measure, as_types<all_coders>::type, coder_names_gen);
+TYPED_TEST_SUITE(Measure, all_coder_types, by_coder_name);
 
 TYPED_TEST(Measure, SizeIsHeaderAndPayload) {
     for (const bytes& input : sample_inputs()) {
@@ -72,7 +54,7 @@ TYPED_TEST(Measure, SizeIsHeaderAndPayload) {
         load_input(input);
         input_session session("sample");
         coder_measurement m = measure_coder<TypeParam>(session, quick_plan());
-        EXPECT_EQ(m.coder, coder_name<TypeParam>());
+        EXPECT_EQ(m.coder, TypeParam::name);
         EXPECT_EQ(m.container_bytes, payload + 4);
         EXPECT_EQ(m.encode.runs, 2u);
         EXPECT_EQ(m.decode.runs, 2u);
@@ -105,10 +87,11 @@ TEST(MeasureModelAlone, ReplaysTheModelPath) {
 TEST(MeasureVerification, MismatchIsAnError) {
     load_input(to_bytes("a round trip that comes back different"));
     std::vector<uint32_t> trace;
-    model_only_attach_trace<lossy_coder>(in_stream.len, trace);
+    lossy_coder coder;
+    model_only_attach_trace(coder, in_stream.len, trace);
     input_session session("broken");
     try {
-        measure_coder<lossy_coder>(session, quick_plan());
+        measure_coder(session, quick_plan(), coder);
         FAIL() << "no error for a round trip that failed";
     } catch (const verification_error& e) {
         EXPECT_NE(std::string(e.what()).find("round trip failed"), std::string::npos) << e.what();
@@ -119,11 +102,12 @@ TEST(MeasureVerification, MismatchIsAnError) {
 TEST(MeasureVerification, NoVerifySkipsTheComparison) {
     load_input(to_bytes("a round trip that comes back different"));
     std::vector<uint32_t> trace;
-    model_only_attach_trace<lossy_coder>(in_stream.len, trace);
+    lossy_coder coder;
+    model_only_attach_trace(coder, in_stream.len, trace);
     input_session session("broken");
     run_plan plan = quick_plan();
     plan.verify = false;
-    EXPECT_NO_THROW(measure_coder<lossy_coder>(session, plan));
+    EXPECT_NO_THROW(measure_coder(session, plan, coder));
 }
 
 TEST(MeasurePlan, CountsTimedRunsOnly) {

@@ -1,7 +1,8 @@
-"""Runs the real deliverables in scratch directories for the program-level tests.
+"""Runs the real programs in scratch directories for the program-level tests.
 
 Environment:
-  TALVORN_BIN_DIR     folder holding the programs (set by ctest)
+  TALVORN_BIN_DIR     folder holding the programs and talvorn_coders.txt, the
+                      build's list of coders (set by ctest)
   TALVORN_RUNNER      optional command put in front of each program (e.g. "wine")
   TALVORN_EXE_SUFFIX  optional file name suffix of the programs (e.g. ".exe")
   TALVORN_SANITIZED   set when the programs are built with sanitizers (their
@@ -14,19 +15,14 @@ import subprocess
 import tempfile
 import unittest
 
-CODERS = ["pindor", "clrf", "clrf_m", "vorkade", "trevanok", "kolm_lb"]
-
-# The names each deliverable prints in its "Includes" line.
-MODULE_NAMES = {
-    "pindor": ("IOLIB/io_ramd", "CODER/pindor", "MODEL/o0c_v2a"),
-    "clrf": ("IOLIB/io_ramd", "CODER/clrf", "MODEL/o0c_v2a"),
-    "clrf_m": ("IOLIB/io_ramd", "CODER/clrf_m", "MODEL/o0c_v2a"),
-    "vorkade": ("io_ramd", "vorkade", "o0c_v2a"),
-    "trevanok": ("IOLIB/io_ramd", "CODER/trevanok", "MODEL/o0c_v2a"),
-    "kolm_lb": ("io_ramd", "kolm_lb", "o0c_v2a"),
-}
-
 FAILED = 255  # exit status -1 as the shell sees it
+
+# Console texts after the banner.
+ENCODED = "Encoding...\rEncoded Successfully.\n"
+DECODED = "Decoding...\rDecoded Successfully.\n"
+CORRUPT = "Decoding...Input data corrupt\n"
+# The timing report: the cycles in 16 hex digits, the seconds to 3 decimals.
+TIMING = r"dTSC=([0-9A-F]{16}); Time=(\d+\.\d{3}) seconds"
 
 BIN_DIR = os.environ.get("TALVORN_BIN_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 RUNNER = shlex.split(os.environ.get("TALVORN_RUNNER", ""))
@@ -35,6 +31,23 @@ EXE_SUFFIX = os.environ.get("TALVORN_EXE_SUFFIX", "")
 # the drive Z: standing for the Unix root, not the name it was started by.
 WINE_RUNNER = bool(RUNNER) and os.path.basename(RUNNER[0]).startswith("wine")
 SANITIZED = bool(os.environ.get("TALVORN_SANITIZED"))
+
+
+def built_coders(bin_dir):
+    """The coders of the build in `bin_dir`, in the build's order. There is no
+    other list: a coder the build makes is a coder every test runs."""
+    with open(os.path.join(bin_dir, "talvorn_coders.txt")) as f:
+        coders = f.read().split()
+    if not coders:
+        raise RuntimeError("no coders listed in " + bin_dir)
+    return coders
+
+
+CODERS = built_coders(BIN_DIR)
+
+# The programs whose "Includes:" line names the modules without their
+# folders; every other program names them with folders.
+BARE_MODULE_NAMES = ("vorkade", "kolm_lb")
 
 
 def program_path(coder):
@@ -49,7 +62,7 @@ class Result:
 
 
 def run(coder, args, cwd, argv0=None, timeout=300, preexec_fn=None):
-    """Runs one deliverable with `args` in `cwd`; returns its status and output."""
+    """Runs one program with `args` in `cwd`; returns its status and output."""
     path = program_path(coder)
     if argv0 is not None:
         # Run by a relative name so that the usage line shows a known argv[0].
@@ -69,8 +82,9 @@ def shown_argv0(cwd, argv0):
 
 
 def header_lines(coder):
-    names = MODULE_NAMES[coder]
-    return "Includes: %s, %s, %s\n" % names
+    if coder in BARE_MODULE_NAMES:
+        return "Includes: io_ramd, %s, o0c_v2a\n" % coder
+    return "Includes: IOLIB/io_ramd, CODER/%s, MODEL/o0c_v2a\n" % coder
 
 
 def usage_block(argv0):

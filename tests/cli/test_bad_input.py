@@ -1,4 +1,4 @@
-"""Damaged, truncated and hostile containers decoded by every deliverable.
+"""Damaged, truncated and hostile containers decoded by every program.
 
 Each row of the table is one kind of bad input with the outcomes it may have:
   corrupt  "Input data corrupt", status -1, the target and every other
@@ -22,10 +22,8 @@ import tempfile
 import time
 import unittest
 
-from cli_harness import CODERS, FAILED, header_lines, run
+from cli_harness import CODERS, CORRUPT, DECODED, FAILED, header_lines, run
 
-DECODED = "Decoding...\rDecoded Successfully.\n"
-CORRUPT = "Decoding...Input data corrupt\n"
 NO_MEMORY = "Decoding...Not enough memory for the buffers\n"
 
 CUT_EVERY_LENGTH_UP_TO = 300  # containers up to this size are cut at every length
@@ -69,7 +67,7 @@ def stored_length(container):
 
 
 class Case:
-    """One row: a container, the deliverable that decodes it, what may happen."""
+    """One row: a container, the program that decodes it, what may happen."""
 
     def __init__(self, label, coder, container, outcomes, original=None):
         self.label = label
@@ -171,7 +169,7 @@ class BadInputTable(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.dir, True)
-        lines = ["outcomes (corrupt / length / memory) per table and deliverable:"]
+        lines = ["outcomes (corrupt / length / memory) per table and program:"]
         for table in sorted({key[0] for key in cls.tally}):
             counts = ["%s %s" % (coder, "/".join(str(cls.tally.get((table, coder, o), 0))
                                                  for o in ("corrupt", "length", "memory")))
@@ -284,7 +282,7 @@ class BadInputTable(unittest.TestCase):
                                       struct.pack("<I", HUGE_LENGTH) + body, {"corrupt", "memory"}))
         self.check_table(cases)
 
-    def test_container_of_another_deliverable(self):
+    def test_container_of_another_program(self):
         cases = []
         for maker in CODERS:
             for name in ("abracadabra", "text", "noise", "large_text"):

@@ -1,4 +1,4 @@
-"""talvorn_bench: sizes equal to the six deliverables', the output formats,
+"""talvorn_bench: sizes equal to the programs', the output formats,
 the chart, the option errors and the inputs it skips."""
 import csv
 import io

@@ -1,25 +1,29 @@
-"""The real deliverables: console output byte for byte, the argument scan,
+"""The real programs: console output byte for byte, the argument scan,
 default targets, the container, the failure rows, timing and round trips."""
 import os
 import random
 import re
 import unittest
 
-from cli_harness import CODERS, FAILED, RUNNER, SANITIZED, ScratchTest, program_path, run, usage_block
+from cli_harness import (CODERS, CORRUPT, DECODED, ENCODED, FAILED, RUNNER, SANITIZED, TIMING, ScratchTest,
+                         program_path, run, usage_block)
 
-ENCODED = "Encoding...\rEncoded Successfully.\n"
-DECODED = "Decoding...\rDecoded Successfully.\n"
-TIMING = re.compile(r"^dTSC=[0-9A-F]{16}; Time=\d+\.\d{3} seconds$")
+TIMING_LINE = re.compile("^" + TIMING + "$")
 
-# The coder's bytes of the single byte 0x61, one row per deliverable.
-PAYLOAD_OF_A = {
-    "pindor": "86 00",
-    "clrf": "00 00 00 00 60 9F 60 9F 00",
-    "clrf_m": "00 00 00 00 60 9F 60 A0 00",
-    "vorkade": "00 60 9F 60 A0 01",
-    "trevanok": "00 60 9F 60 9F 00",
-    "kolm_lb": "60 9F 60 9F",
+# The fuzz seed corpus holds, for every coder, the containers that the
+# library's encoder makes of a few inputs (fuzz.seed_corpus_current keeps it
+# so); the programs must write the very same files. Each seed file is one
+# selector byte and the container. These are the seed inputs short enough to
+# state here.
+SEED_CORPUS = os.path.join(os.path.dirname(__file__), "..", "..", "fuzz", "corpus")
+SEED_INPUTS = {
+    "empty": b"",
+    "one_byte": b"\x41",
+    "abracadabra": b"abracadabra",
+    "run_300": b"\x7a" * 300,
+    "all_bytes": bytes(range(256)),
 }
+REGENERATE_CORPUS = "build/fuzz/talvorn_make_seed_corpus fuzz/corpus"
 
 
 def sample_files():
@@ -93,7 +97,7 @@ class ArgumentScan(ScratchTest):
     def test_last_timing_option_wins(self):
         r = self.run_coder("trevanok", "/r", "/t", "src", "x.ari")
         self.assertEqual(r.status, 0)
-        self.assertRegex(self.split_banner("trevanok", r.out)[len(ENCODED):], TIMING)
+        self.assertRegex(self.split_banner("trevanok", r.out)[len(ENCODED):], TIMING_LINE)
         self.assertFalse(os.path.exists(self.path("rkgraph.tim")))
 
     def test_arguments_after_the_target_are_ignored(self):
@@ -118,13 +122,17 @@ class Container(ScratchTest):
                 self.assertEqual(self.run_coder(coder, "k", "k.ari").status, 0)
                 self.assertEqual(self.read("k.ari")[:4], bytes([0xE8, 0x03, 0, 0]))
 
-    def test_coder_bytes_of_one_byte_through_the_program(self):
-        self.write("a", b"\x61")
+    def test_containers_are_those_of_the_seed_corpus(self):
         for coder in CODERS:
-            with self.subTest(coder=coder):
-                self.assertEqual(self.run_coder(coder, "a", "a.ari").status, 0)
-                expected = bytes([1, 0, 0, 0]) + bytes.fromhex(PAYLOAD_OF_A[coder])
-                self.assertEqual(self.read("a.ari"), expected)
+            for name, data in SEED_INPUTS.items():
+                with self.subTest(coder=coder, input=name):
+                    seed = os.path.join(SEED_CORPUS, coder + "-" + name)
+                    self.assertTrue(os.path.exists(seed), "no seed %s: make it with %s" % (seed, REGENERATE_CORPUS))
+                    with open(seed, "rb") as f:
+                        expected = f.read()[1:]
+                    self.write("src", data)
+                    self.assertEqual(self.run_coder(coder, "src", "src.ari").status, 0)
+                    self.assertEqual(self.read("src.ari"), expected)
 
     def test_empty_file_round_trip(self):
         self.write("empty", b"")
@@ -175,7 +183,7 @@ class FailureRows(ScratchTest):
 
     def test_corrupt_input_leaves_the_target_as_it_was(self):
         # kolm_lb's own count check: FF FF FF FF with a stored length of 1.
-        # Every deliverable: a source shorter than the header.
+        # Every program: a source shorter than the header.
         cases = [("kolm_lb", bytes([1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF]))]
         cases += [(coder, b"\x05\x00") for coder in CODERS]
         for coder, container in cases:
@@ -184,7 +192,7 @@ class FailureRows(ScratchTest):
                 self.write("out", b"old contents")
                 r = self.run_coder(coder, "d", "/t", "bad.ari", "out")
                 self.assertEqual(r.status, FAILED)
-                self.assertEqual(self.split_banner(coder, r.out), "Decoding...Input data corrupt\n")
+                self.assertEqual(self.split_banner(coder, r.out), CORRUPT)
                 self.assertEqual(self.read("out"), b"old contents")
 
     def test_truncated_payload_is_corrupt(self):
@@ -199,7 +207,7 @@ class FailureRows(ScratchTest):
                 self.write("cut.ari", whole[:-cut])
                 r = self.run_coder(coder, "d", "cut.ari", "out")
                 self.assertEqual(r.status, FAILED)
-                self.assertEqual(self.split_banner(coder, r.out), "Decoding...Input data corrupt\n")
+                self.assertEqual(self.split_banner(coder, r.out), CORRUPT)
                 self.assertFalse(os.path.exists(self.path("out")))
 
 
@@ -246,14 +254,14 @@ class Timing(ScratchTest):
                 self.assertEqual(r.status, 0)
                 rest = self.split_banner("clrf", r.out)
                 self.assertEqual(rest[:len(message)], message)
-                self.assertRegex(rest[len(message):], TIMING)
+                self.assertRegex(rest[len(message):], TIMING_LINE)
                 self.assertFalse(os.path.exists(self.path("rkgraph.tim")))
 
     def test_r_writes_eight_bytes_of_cycles(self):
         r = self.run_coder("kolm_lb", "/r", "src", "x.ari")
         self.assertEqual(r.status, 0)
         line = self.split_banner("kolm_lb", r.out)[len(ENCODED):]
-        self.assertRegex(line, TIMING)
+        self.assertRegex(line, TIMING_LINE)
         stored = self.read("rkgraph.tim")
         self.assertEqual(len(stored), 8)
         self.assertEqual(int.from_bytes(stored, "little"), int(line[5:21], 16))
@@ -262,7 +270,7 @@ class Timing(ScratchTest):
 
 
 class RoundTrips(ScratchTest):
-    def test_real_files_round_trip_with_every_deliverable(self):
+    def test_real_files_round_trip_with_every_program(self):
         files = sample_files()
         for name, content in files.items():
             self.write(name, content)

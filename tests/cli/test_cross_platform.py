@@ -1,7 +1,7 @@
-"""What must hold whichever platform the deliverables under test
+"""What must hold whichever platform the programs under test
 (TALVORN_BIN_DIR, possibly started by a runner such as wine) were built for:
 the same containers, decoded files and console output as the same
-deliverables built for this machine, a timing report in seconds, a clear
+programs built for this machine, a timing report in seconds, a clear
 refusal of a buffer that a 32-bit address space cannot hold, and Windows'
 null device refused as a source.
 
@@ -15,15 +15,15 @@ import subprocess
 import time
 import unittest
 
-from cli_harness import CODERS, FAILED, WINE_RUNNER, ScratchTest, program_path, usage_block
+from cli_harness import CODERS, FAILED, TIMING, WINE_RUNNER, ScratchTest, program_path, usage_block
 from test_cli import sample_files
 
 NATIVE_BIN_DIR = os.environ.get("TALVORN_NATIVE_BIN_DIR")
-TIMING = re.compile(r"dTSC=([0-9A-F]{16}); Time=(\d+\.\d{3}) seconds$")
+TIMING_AT_END = re.compile(TIMING + "$")
 
 
 def run_native(coder, args, cwd):
-    """Runs the native build of a deliverable; returns (status, output)."""
+    """Runs the native build of a program; returns (status, output)."""
     path = os.path.abspath(os.path.join(NATIVE_BIN_DIR, "talvorn_" + coder))
     proc = subprocess.run([path] + list(args), cwd=cwd, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, timeout=300)
@@ -110,7 +110,7 @@ class TimingInSeconds(ScratchTest):
         r = self.run_coder("pindor", "/t", "big", "big.ari")
         wall = time.monotonic() - started
         self.assertEqual(r.status, 0)
-        report = TIMING.search(r.out)
+        report = TIMING_AT_END.search(r.out)
         self.assertIsNotNone(report, r.out)
         cycles, seconds = int(report.group(1), 16), float(report.group(2))
         # The timed span lies inside the process's lifetime. Eight megabytes

@@ -1,0 +1,91 @@
+// What a coder declares about itself for the generic tests, beside its code.
+// The tests read these declarations and nothing else of a coder's state; a
+// coder that declares nothing gets the strictest form of every generic test.
+//
+//   family           how the coder settles a carry (coder_family below);
+//                    default: unstated, which the tests treat as a byte-wise
+//                    coder whose hard cases show as long runs of 0xFF
+//   hard_cases_write_ff_runs
+//                    false for a coder whose payload shows nothing of its
+//                    hard cases in runs of 0xFF bytes (one with no carry and
+//                    no pending bits to wait for); default true: the tests
+//                    then demand that steered sequences reach such runs
+//   window()         coder_window: the encoder's interval in its current
+//                    32-bit output window, so that tests can steer intervals
+//                    around byte boundaries; without it they steer towards
+//                    the top of each total instead
+//   held()           coder_held: the bytes the encoder holds back behind
+//                    `cache`; required of the held-byte families
+//   flush_sum()      the carry_held_bytes family: the value the flush adds
+//                    to the held-back bytes (bit 32 a carry into them)
+//
+// The overread (max_overread) is part of the interface proper.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+
+enum class coder_family {
+    unstated,
+    bitwise_pending_bits,  // settles bits; an unsettled straddle is counted as pending bits
+    pending_word,          // a 64-bit low whose upper word holds the next four bytes
+    carry_held_bytes,      // a carry flag or bit; cache and 0xFF bytes held back for it
+    deferred_carry,        // low wraps; the carry shows later as a settled top byte 0x00
+};
+
+struct coder_window {
+    uint64_t low;    // the window's low end, a carry not yet written as bit 32
+    uint32_t range;  // the interval's width
+};
+
+struct coder_held {
+    bool holding;     // whether cache itself is held back
+    uint32_t cache;   // the first held-back byte, as it was before any carry
+    uint32_t behind;  // bytes held behind cache, each 0xFF until a carry
+};
+
+template <class C>
+constexpr coder_family family_of() {
+    if constexpr (requires { C::family; }) {
+        return C::family;
+    } else {
+        return coder_family::unstated;
+    }
+}
+
+template <class C>
+constexpr bool hard_cases_write_ff_runs() {
+    if constexpr (requires { C::hard_cases_write_ff_runs; }) {
+        return C::hard_cases_write_ff_runs;
+    } else {
+        return true;
+    }
+}
+
+template <class C>
+concept has_window = requires(const C& c) {
+    { c.window() } -> std::same_as<coder_window>;
+};
+
+template <class C>
+concept has_held_bytes = requires(const C& c) {
+    { c.held() } -> std::same_as<coder_held>;
+};
+
+template <class C>
+concept has_flush_sum = requires(const C& c) {
+    { c.flush_sum() } -> std::same_as<uint64_t>;
+};
+
+// Whether C declares the views its family's tests read.
+template <class C>
+constexpr bool traits_complete() {
+    constexpr coder_family f = family_of<C>();
+    if constexpr (f == coder_family::carry_held_bytes) {
+        return has_held_bytes<C> && has_flush_sum<C>;
+    } else if constexpr (f == coder_family::deferred_carry) {
+        return has_held_bytes<C>;
+    } else {
+        return true;
+    }
+}
