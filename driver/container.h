@@ -10,8 +10,8 @@
 #include "driver/driver.h"
 
 // Encodes in_stream into a container in out_stream, which the caller has
-// made (the programs: twice the source; the encoder grows it when it needs
-// more): the header, then the model's loop with `coder`. Throws
+// made (the programs: encode_capacity of the source; the encoder grows it
+// when it needs more): the header, then the model's loop with `coder`. Throws
 // std::bad_alloc.
 template <order0_coder Coder>
 void encode_container(Coder& coder) {

@@ -25,8 +25,8 @@ struct run_settings {
 // Exit status of every failure; the shell sees 255.
 constexpr int EXIT_FAILED = -1;
 
-// Largest source that the container can describe: the length is 32 bits and
-// the encoder's capacity twice that.
+// Largest source that the container can describe: the length is 32 bits, and
+// twice it must fit in 32 bits too.
 constexpr uint64_t MAX_SOURCE_SIZE = (uint64_t{1} << 31) - 1;
 
 enum class run_error {
@@ -77,6 +77,15 @@ run_error load_source(std::FILE* source);
 
 // The container's header: the uncompressed length, 4 bytes little-endian.
 constexpr uint32_t HEADER_BYTES = 4;
+
+// The room an encoding starts with. The model codes no byte in more than 11
+// bits (no count falls below 1 of a total of at most 2048) and a new byte in
+// at most 20, so one and a half times the input plus a fixed allowance for
+// the header, the escapes and the flush leaves a wide margin for the coders'
+// rounding (the worst input known takes 1.16 times its length); out_stream
+// grows should a coder ever need more. Less than twice the input, it lets a
+// 32-bit address space hold larger inputs.
+constexpr uint32_t encode_capacity(uint32_t length) { return length + length / 2 + 4096; }
 void write_header(uint32_t length);
 // Returns false when the source is too short to hold a header.
 bool read_header(uint32_t& length);

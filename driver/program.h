@@ -17,7 +17,7 @@ run_error code_source(direction dir, std::FILE* source) {
     try {
         if (run_error error = load_source(source); error != run_error::none) return error;
         if (dir == direction::encode) {
-            out_stream_allocate(2 * in_stream.len);
+            out_stream_allocate(encode_capacity(in_stream.len));
             std::printf("Encoding...");
             std::fflush(stdout);
             encode_container<Coder>();

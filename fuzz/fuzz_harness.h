@@ -24,7 +24,7 @@ void with_selected_coder(uint8_t selector, F&& fn) {
 // Encodes in_stream into a container in out_stream, as the programs do.
 template <class Coder>
 void encode_as_programs_do() {
-    out_stream_allocate(2 * in_stream.len);
+    out_stream_allocate(encode_capacity(in_stream.len));
     encode_container<Coder>();
 }
 

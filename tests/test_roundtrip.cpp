@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CODER/all_coders.h"
+#include "driver/driver.h"
 #include "tests/coder_harness.h"
 #include "tests/input_generators.h"
 #include "tests/typed_coders.h"
@@ -64,6 +65,8 @@ TYPED_TEST(RoundTrip, OutputLargerThanTwiceTheInput) {
     bytes worst = generate_input(input_kind::least_likely, 100000, 0);
     bytes payload = encode_payload<TypeParam>(worst);
     EXPECT_GT(payload.size(), worst.size());
+    // The programs' starting room holds it without growing.
+    EXPECT_LE(payload.size() + HEADER_BYTES, encode_capacity(static_cast<uint32_t>(worst.size())));
     check_round_trip<TypeParam>(worst);
 }
 
