@@ -82,9 +82,23 @@ struct signals_held {
     signals_held() {}
 };
 
+// A file that another process holds open for a moment (another run
+// replacing the same target, a virus scanner, an indexer) refuses to be
+// replaced; such a refusal is retried for up to about a second.
 bool replace_file(const wchar_t* from, const std::string& to) {
-    return MoveFileExW(from, platform_widen(to.c_str()).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    constexpr int ATTEMPTS = 100;
+    constexpr DWORD PAUSE_MS = 10;
+    std::wstring wide_to = platform_widen(to.c_str());
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(from, wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+            return true;
+        }
+        DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == ATTEMPTS) {
+            return false;
+        }
+        Sleep(PAUSE_MS);
+    }
 }
 
 bool sync_file(std::FILE* f) { return _commit(_fileno(f)) == 0; }

@@ -201,7 +201,7 @@ class Replacing(ScratchTest):
         self.write("other", other)
         results = {encoded("trevanok", TEXT, self.dir), encoded("trevanok", other, self.dir)}
         program = program_path("trevanok")
-        for _ in range(3):
+        for _ in range(10):
             runs = [subprocess.Popen(RUNNER + [program, source, "out"], cwd=self.dir,
                                      stdout=subprocess.DEVNULL) for source in ("text", "other")]
             self.assertEqual([p.wait(timeout=300) for p in runs], [0, 0])
