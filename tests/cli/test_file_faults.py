@@ -1,4 +1,4 @@
-"""Faults around the files of a run, against every deliverable: each ends with
+"""Faults around the files of a run, against every program: each ends with
 its one message and status -1, and no file other than the named target is
 ever created, truncated or changed.
 
@@ -10,11 +10,7 @@ import os
 import re
 import unittest
 
-from cli_harness import CODERS, FAILED, RUNNER, ScratchTest, usage_block
-
-ENCODED = "Encoding...\rEncoded Successfully.\n"
-DECODED = "Decoding...\rDecoded Successfully.\n"
-TIMING = r"dTSC=[0-9A-F]{16}; Time=\d+\.\d{3} seconds"
+from cli_harness import CODERS, DECODED, ENCODED, FAILED, RUNNER, TIMING, ScratchTest, usage_block
 SOURCE = b"the source must survive every fault " * 40
 
 IS_ROOT = hasattr(os, "geteuid") and os.geteuid() == 0
@@ -57,7 +53,7 @@ class FileFaults(ScratchTest):
         return found
 
     def expect_failure(self, args, message, with_usage=True, changes=None):
-        """Runs every deliverable with `args`; each must print `message` after
+        """Runs every program with `args`; each must print `message` after
         the banner, end with -1 and leave the directory as it was, apart from
         `changes` (name -> content)."""
         for coder in CODERS:
