@@ -14,6 +14,7 @@ import time
 import unittest
 
 from cli_harness import CODERS, FAILED, RUNNER, SANITIZED, ScratchTest, program_path
+from test_file_faults import short_read_file
 
 NATIVE_POSIX = os.name == "posix" and not RUNNER
 IS_ROOT = hasattr(os, "geteuid") and os.geteuid() == 0
@@ -115,6 +116,12 @@ class FailureTable(ScratchTest):
             self.check_row("file size limit", coder, ["e", "text", "out"],
                            "Encoded Successfully.\nCannot write target file\n",
                            preexec_fn=limit(resource.RLIMIT_FSIZE, 4096))
+
+    @unittest.skipUnless(NATIVE_POSIX and short_read_file(), "no file that reads short here")
+    def test_source_that_reads_short(self):
+        # A file that gives fewer bytes than its size, as one that shrinks
+        # while it is read does.
+        self.check_row("short read", "trevanok", ["e", short_read_file(), "out"], "Cannot read source file\n")
 
     @unittest.skipUnless(NATIVE_POSIX, "needs a tmpfs mount")
     def test_full_file_system(self):
