@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CODER/all_coders.h"
+#include "bench/coder_unit.h"
 #include "bench/model_only_coder.h"
 
 const std::vector<std::string>& coder_names() {
@@ -17,10 +18,11 @@ const std::vector<std::string>& coder_names() {
     return names;
 }
 
-coder_measurement measure_coder_at(size_t index, input_session& session, const run_plan& plan) {
+coder_measurement measure_coder_at(size_t index, input_session& session, const run_plan& plan,
+                                   const interval_trace& trace) {
     if (index >= CODER_COUNT) throw std::out_of_range("no coder at index " + std::to_string(index));
     coder_measurement m;
-    with_coder_at(index, [&]<class Coder>() { m = measure_coder<Coder>(session, plan); });
+    with_coder_at(index, [&]<class Coder>() { m = measure_coder_unit<Coder>(session, plan, trace); });
     return m;
 }
 

@@ -9,6 +9,7 @@
 #include "bench/bench_coders.h"
 #include "bench/entropy.h"
 #include "bench/inputs.h"
+#include "bench/interval_trace.h"
 #include "bench/machine.h"
 #include "bench/options.h"
 #include "bench/plot_svg.h"
@@ -34,13 +35,17 @@ input_result measure_input(const bench_input& input, const bench_options& o, pro
     r.entropy_bits_per_byte = order0_entropy(in_stream.data, in_stream.len);
     r.entropy_bytes = entropy_bytes(r.entropy_bits_per_byte, r.length);
     input_session session(input.name);
+    progress.show(number, count, input.name, "intervals");
+    const interval_trace trace = record_intervals();
+    r.intervals = trace.size();
+    r.ideal_bits = ideal_bits(trace);
     progress.show(number, count, input.name, "memcpy");
     r.copy = session.measure_copy(o.plan);
     progress.show(number, count, input.name, "model alone");
     r.model = measure_model_alone(session, o.plan);
     for (size_t index : o.coders) {
         progress.show(number, count, input.name, coder_names()[index]);
-        r.coders.push_back(measure_coder_at(index, session, o.plan));
+        r.coders.push_back(measure_coder_at(index, session, o.plan, trace));
     }
     return r;
 }
@@ -111,7 +116,7 @@ int main(int argc, char** argv) {
     results.total = total_of(results.inputs);
 
     std::ostream& out = o.output_path.empty() ? std::cout : results_file;
-    write_report(out, o.format, results);
+    write_report(out, o.format, results, o.columns);
     if (!finish_output(out, o.output_path)) return EXIT_ERROR;
     if (!o.plot_path.empty()) {
         write_plot(plot_file, results, o.plot_y);

@@ -50,6 +50,29 @@ std::vector<size_t> coder_indices(const std::string& list) {
     return once;
 }
 
+// Names of column_set_names(), separated by commas, or "all"; kept in the
+// sets' own order.
+std::vector<column_set> column_sets(const std::string& list) {
+    const auto& names = column_set_names();
+    std::vector<bool> wanted(names.size(), false);
+    for (const std::string& item : split_at_commas(list)) {
+        auto it = std::find_if(names.begin(), names.end(), [&](const char* n) { return item == n; });
+        if (item == "all") {
+            wanted.assign(names.size(), true);
+        } else if (it == names.end()) {
+            throw CLI::ValidationError("--columns", "unknown column set '" + item +
+                                                        "' (sets: all, " + joined({names.begin(), names.end()}) + ")");
+        } else {
+            wanted[static_cast<size_t>(it - names.begin())] = true;
+        }
+    }
+    std::vector<column_set> sets;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (wanted[i]) sets.push_back(static_cast<column_set>(i));
+    }
+    return sets;
+}
+
 }  // namespace
 
 parse_result parse_options(int argc, char** argv, bench_options& o) {
@@ -101,8 +124,19 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
         ->type_name("AXIS")
         ->capture_default_str();
 
+    std::string column_list = "all";
+    app.add_option("--columns", column_list,
+                   "Column sets of the table and markdown, separated by commas: all, size, loss, speed, cycles, "
+                   "alone (csv and json carry all)")
+        ->type_name("LIST")
+        ->capture_default_str();
+    app.add_option("--cpu", o.cpu, "Pin the bench to processor N (the number the system gives it)")
+        ->check(CLI::Range(0, 65535))
+        ->type_name("N");
+
     try {
         app.parse(argc, argv);
+        o.columns = column_sets(column_list);
         o.coders = coder_indices(coder_list);
         o.format = formats.at(format_name);
         o.plot_y = axes.at(axis_name);

@@ -18,6 +18,10 @@ struct bench_options {
     std::string output_path;  // empty: standard output
     std::string plot_path;    // empty: no chart
     plot_axis plot_y = plot_axis::bits_per_byte;
+    // The column sets of the table and markdown, in the order of column_set.
+    std::vector<column_set> columns{column_set::size, column_set::loss, column_set::speed, column_set::cycles,
+                                    column_set::alone};
+    int cpu = -1;  // the processor to pin the bench to; -1: none
 };
 
 // Exit status of a command-line error.

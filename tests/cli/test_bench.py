@@ -109,7 +109,7 @@ class Formats(BenchTest):
         files = ["in/" + n for n in sorted(sample_files())] + ["total"]
         self.assertEqual(coder_rows, [(f, c) for f in files for c in CODERS])
         references = [(row["input"], row["coder"]) for row in rows if row["kind"] == "reference"]
-        self.assertEqual(references, [(f, ref) for f in files for ref in ("entropy", "memcpy", "model")])
+        self.assertEqual(references, [(f, ref) for f in files for ref in ("entropy", "ideal", "memcpy", "model")])
         for row in rows:
             if row["kind"] == "coder" and row["input"] != "in/empty.bin":
                 self.assertGreater(float(row["size_bytes"]), 0)
@@ -117,14 +117,23 @@ class Formats(BenchTest):
 
     def test_table_and_markdown(self):
         inputs = self.make_inputs()
-        for fmt, marker in (("table", "input  "), ("markdown", "| input | coder |")):
-            with self.subTest(format=fmt):
-                r = self.bench("--format", fmt, *QUICK, "-c", "vorkade", inputs)
+        # The table comes in sections of whole column sets, each with every
+        # input; markdown is one table.
+        cases = [("table", "input  ", [], 2), ("table", "input  ", ["--columns", "loss,size"], 1),
+                 ("table", "input  ", ["--columns", "alone"], 1), ("markdown", "| input | coder |", [], 1)]
+        for fmt, marker, columns, sections in cases:
+            with self.subTest(format=fmt, columns=columns):
+                r = self.bench("--format", fmt, *QUICK, "-c", "vorkade", *columns, inputs)
                 self.assertEqual(r.status, 0, r.err)
-                self.assertIn(marker, r.out)
-                self.assertEqual(r.out.count("vorkade"), len(sample_files()) + 1)
+                self.assertEqual(r.out.count(marker), sections)
+                self.assertEqual(r.out.count("vorkade"), sections * (len(sample_files()) + 1))
                 self.assertIn("total", r.out)
                 self.assertIn("machine:", r.out)
+                if fmt == "table":
+                    self.assertLessEqual(max(len(line) for line in r.out.splitlines()), 132)
+                    table = r.out.split("1 timed runs")[0]
+                    self.assertEqual("cyc/int" in table, "alone" in columns or not columns)
+                    self.assertEqual("ppm" in table, "loss,size" in columns or not columns)
 
     def test_output_file(self):
         r = self.bench("--format", "json", *QUICK, "-o", "results.json", self.make_inputs())

@@ -1,0 +1,15 @@
+// Every measured loop of one coder: its full encode and decode runs through
+// the model, then the coder alone on the recorded intervals.
+//
+// The definition is compiled once per coder, in a unit of its own that the
+// build writes (coder_unit_<name>.cpp), as each program is its own unit:
+// the compiler's inlining choices depend on what else a unit holds, and a
+// unit with all coders' loops measured up to a third slower than the
+// programs. Callers see only this declaration.
+#pragma once
+
+#include "bench/interval_trace.h"
+#include "bench/measure.h"
+
+template <class Coder>
+coder_measurement measure_coder_unit(input_session& session, const run_plan& plan, const interval_trace& trace);
