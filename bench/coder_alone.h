@@ -30,7 +30,8 @@ void encode_intervals(Coder& coder, const interval_trace& trace) {
 }
 
 // coder_init_decoder, then per interval coder_get_freq and
-// coder_decode_update. Returns false when a count fell outside its interval.
+// coder_decode_update. Returns false when a count fell outside its interval;
+// a coder that checks its counts may throw corrupt_input instead.
 //
 // In the real decoder the count decides, through the model's search, the
 // next update's arguments; a replay whose updates did not wait for the count

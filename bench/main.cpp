@@ -15,6 +15,7 @@
 #include "bench/plot_svg.h"
 #include "bench/progress.h"
 #include "bench/report.h"
+#include "driver/platform.h"
 
 namespace {
 
@@ -77,6 +78,14 @@ int main(int argc, char** argv) {
     if (!o.output_path.empty() && !open_output(results_file, o.output_path, "results")) return EXIT_ERROR;
     if (!o.plot_path.empty() && !open_output(plot_file, o.plot_path, "chart")) return EXIT_ERROR;
 
+    if (o.cpu >= 0) {
+        const std::string refused = platform_pin_to_processor(static_cast<unsigned>(o.cpu));
+        if (!refused.empty()) {
+            std::fprintf(stderr, "talvorn_bench: cannot run on CPU %d: %s\n", o.cpu, refused.c_str());
+            return EXIT_ERROR;
+        }
+    }
+
     progress_line progress;
     bool skipped = false;
     std::vector<std::string> problems;
@@ -87,6 +96,7 @@ int main(int argc, char** argv) {
     bench_results results;
     results.plan = o.plan;
     results.machine = describe_machine();
+    results.machine.pinned_cpu = o.cpu;
     try {
         for (size_t i = 0; i < inputs.size(); ++i) {
             progress.show(i + 1, inputs.size(), inputs[i].name, "loading");

@@ -145,10 +145,14 @@ void measure_alone(input_session& session, const run_plan& plan, const interval_
         session.end_alone_encode(run == 0, plan.verify, name);
 
         session.begin_alone_decode();
-        start = span_begin();
-        const bool inside = decode_intervals(coder, trace);
-        if (timed) span_end(start, decode);
-        if (!inside) session.decode_failed(name, "a count of the coder alone fell outside its interval");
+        try {
+            start = span_begin();
+            const bool inside = decode_intervals(coder, trace);
+            if (timed) span_end(start, decode);
+            if (!inside) session.decode_failed(name, "a count of the coder alone fell outside its interval");
+        } catch (const corrupt_input& e) {
+            session.decode_failed(name, e.what());
+        }
         if (timed && plan_done(plan, encode, decode)) break;
     }
     m.alone_encode = summarize(encode);

@@ -148,8 +148,10 @@ std::vector<std::string> report_legend(const bench_results& results) {
                     "payload): cycles per interval");
     lines.push_back("entropy: order-0 empirical entropy and implied size; memcpy: copying the input; "
                     "model: the loops with a coder that only counts");
-    lines.push_back(fmt::format("machine: {}; {}; {}", results.machine.cpu, results.machine.compiler,
-                                results.machine.flags));
+    const machine_facts& m = results.machine;
+    lines.push_back(fmt::format("machine: {}; TSC {:.3f} GHz; {}; {}; {}", m.cpu, m.tsc_hz / 1e9,
+                                m.pinned_cpu < 0 ? "not pinned" : fmt::format("pinned to CPU {}", m.pinned_cpu),
+                                m.compiler, m.flags));
     return lines;
 }
 

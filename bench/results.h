@@ -22,7 +22,9 @@ struct input_result {
 };
 
 struct machine_facts {
-    std::string cpu;
+    std::string cpu;     // the processor's name, and its family and model numbers
+    double tsc_hz = 0;   // the time-stamp counter's rate, measured against the clock
+    int pinned_cpu = -1;  // the processor the bench ran on (--cpu); -1: any
     std::string compiler;
     std::string flags;
 };

@@ -96,6 +96,24 @@ class Formats(BenchTest):
                     self.assertGreater(c["decode"]["median_mb_s"], 0)
                 else:
                     self.assertIsNone(c["bits_per_byte"])
+        self.assertGreater(doc["machine"]["tsc_hz"], 1e6)
+        self.assertIsNone(doc["machine"]["pinned_cpu"])
+        for entry in doc["inputs"] + [total]:
+            ideal = entry["ideal"]
+            self.assertEqual(ideal["size_bytes"], -(-ideal["bits"] // 8) + 4 if ideal["bits"] else 4)
+            for c in entry["coders"]:
+                loss = c["loss"]
+                self.assertAlmostEqual(loss["bits"], 8 * (c["size_bytes"] - 4) - ideal["bits"], places=6)
+                self.assertEqual(loss["bytes"], c["size_bytes"] - ideal["size_bytes"])
+                if entry is total or not ideal["bits"]:
+                    self.assertIsNone(loss["ppm"])
+                else:
+                    self.assertAlmostEqual(loss["ppm"], loss["bits"] / ideal["bits"] * 1e6)
+                alone = c["alone"]
+                self.assertEqual(alone["encode"]["runs"], c["encode"]["runs"])
+                if entry["intervals"]:
+                    self.assertAlmostEqual(alone["decode"]["median_cycles_per_interval"],
+                                           alone["decode"]["median_cycles"] / entry["intervals"])
         for c in total["coders"]:
             self.assertEqual(c["size_bytes"],
                              sum(e["coders"][[x["coder"] for x in e["coders"]].index(c["coder"])]["size_bytes"]
@@ -192,6 +210,8 @@ class OptionErrors(BenchTest):
             (["-i", "3", "--min-time", "1"], "excludes"),
             (["--format", "xml"], "--format"),
             (["--plot-y", "ratio"], "--plot-y"),
+            (["--columns", "size,widths"], "unknown column set 'widths'"),
+            (["--cpu", "-1"], "--cpu"),
             (["--bogus"], "--bogus"),
         ]
         for args, message in cases:
@@ -217,6 +237,19 @@ class OptionErrors(BenchTest):
                                if not os.path.exists(self.path("in")) else self.path("in"))
                 self.assertEqual(r.status, 1)
                 self.assertIn("cannot create", r.err)
+                self.assertEqual(r.out, "")
+
+
+class Pinning(BenchTest):
+    def test_pinned_run_and_refused_processor(self):
+        allowed = sorted(os.sched_getaffinity(0))
+        doc = self.bench_json("-c", "clrf", "--cpu", str(allowed[-1]), self.make_inputs())
+        self.assertEqual(doc["machine"]["pinned_cpu"], allowed[-1])
+        for cpu in (str(max(allowed) + 1), "4096"):
+            with self.subTest(cpu=cpu):
+                r = self.bench(*QUICK, "--cpu", cpu, self.path("in"))
+                self.assertEqual(r.status, 1, r.err)
+                self.assertIn("cannot run on CPU " + cpu, r.err)
                 self.assertEqual(r.out, "")
 
 
