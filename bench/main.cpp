@@ -7,6 +7,7 @@
 
 #include "IOLIB/io_ramd.h"
 #include "bench/bench_coders.h"
+#include "bench/compare.h"
 #include "bench/entropy.h"
 #include "bench/inputs.h"
 #include "bench/interval_trace.h"
@@ -15,6 +16,7 @@
 #include "bench/plot_svg.h"
 #include "bench/progress.h"
 #include "bench/report.h"
+#include "bench/report_json.h"
 #include "driver/platform.h"
 
 namespace {
@@ -66,6 +68,17 @@ bool finish_output(std::ostream& out, const std::string& path) {
     return false;
 }
 
+// Writes the comparison of `now` with the base run to standard output.
+bool print_comparison(const nlohmann::json& base, const nlohmann::json& now, const std::string& base_path) {
+    try {
+        write_comparison(std::cout, base, now, base_path);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "talvorn_bench: cannot compare with %s: %s\n", base_path.c_str(), e.what());
+        return false;
+    }
+    return finish_output(std::cout, "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,7 +86,20 @@ int main(int argc, char** argv) {
     const parse_result parsed = parse_options(argc, argv, o);
     if (!parsed.run) return parsed.exit_code;
 
-    // Both files are created before any measuring, so a bad path costs nothing.
+    // The base of a comparison is read, and the files are created, before any
+    // measuring, so a bad path costs nothing.
+    nlohmann::json base;
+    if (!o.compare_path.empty()) {
+        try {
+            base = read_results(o.compare_path);
+            if (!o.against_path.empty()) {
+                return print_comparison(base, read_results(o.against_path), o.compare_path) ? 0 : EXIT_ERROR;
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "talvorn_bench: %s\n", e.what());
+            return EXIT_ERROR;
+        }
+    }
     std::ofstream results_file, plot_file;
     if (!o.output_path.empty() && !open_output(results_file, o.output_path, "results")) return EXIT_ERROR;
     if (!o.plot_path.empty() && !open_output(plot_file, o.plot_path, "chart")) return EXIT_ERROR;
@@ -125,9 +151,14 @@ int main(int argc, char** argv) {
     }
     results.total = total_of(results.inputs);
 
+    // A comparison takes standard output; the results then go only to -o.
+    const bool comparing = !o.compare_path.empty();
     std::ostream& out = o.output_path.empty() ? std::cout : results_file;
-    write_report(out, o.format, results, o.columns);
-    if (!finish_output(out, o.output_path)) return EXIT_ERROR;
+    if (!comparing || !o.output_path.empty()) {
+        write_report(out, o.format, results, o.columns);
+        if (!finish_output(out, o.output_path)) return EXIT_ERROR;
+    }
+    if (comparing && !print_comparison(base, results_json(results), o.compare_path)) return EXIT_ERROR;
     if (!o.plot_path.empty()) {
         write_plot(plot_file, results, o.plot_y);
         if (!finish_output(plot_file, o.plot_path)) return EXIT_ERROR;

@@ -134,6 +134,15 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
         ->check(CLI::Range(0, 65535))
         ->type_name("N");
 
+    auto* compare = app.add_option("--compare", o.compare_path,
+                                   "Print each figure as a ratio to those of an earlier run's JSON (same inputs "
+                                   "and coders), marking changes larger than both runs' spread")
+                        ->type_name("BASE.json");
+    app.add_option("--against", o.against_path,
+                   "With --compare: the new figures from this earlier run's JSON instead of measuring")
+        ->type_name("FILE.json")
+        ->needs(compare);
+
     try {
         app.parse(argc, argv);
         o.columns = column_sets(column_list);

@@ -22,6 +22,8 @@ struct bench_options {
     std::vector<column_set> columns{column_set::size, column_set::loss, column_set::speed, column_set::cycles,
                                     column_set::alone};
     int cpu = -1;  // the processor to pin the bench to; -1: none
+    std::string compare_path;  // a base run's JSON to compare with; empty: none
+    std::string against_path;  // a saved run to compare instead of measuring; empty: measure
 };
 
 // Exit status of a command-line error.

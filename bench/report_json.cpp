@@ -1,6 +1,6 @@
 // JSON: the plan, the machine, and per input (and the total) the raw
 // measurements with the derived figures beside them.
-#include <nlohmann/json.hpp>
+#include "bench/report_json.h"
 
 #include "bench/report.h"
 #include "bench/report_rows.h"
@@ -69,7 +69,7 @@ json input_json(const input_result& r, bool total) {
 
 }  // namespace
 
-void write_json(std::ostream& out, const bench_results& results) {
+json results_json(const bench_results& results) {
     json inputs = json::array();
     for (const input_result& r : results.inputs) inputs.push_back(input_json(r, false));
     const run_plan& p = results.plan;
@@ -95,5 +95,7 @@ void write_json(std::ostream& out, const bench_results& results) {
         {"total", results.inputs.empty() ? json(nullptr) : input_json(results.total, true)},
         {"warnings", spread_warnings(results)},
     };
-    out << doc.dump(2) << '\n';
+    return doc;
 }
+
+void write_json(std::ostream& out, const bench_results& results) { out << results_json(results).dump(2) << '\n'; }

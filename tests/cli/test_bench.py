@@ -240,6 +240,65 @@ class OptionErrors(BenchTest):
                 self.assertEqual(r.out, "")
 
 
+class Compare(BenchTest):
+    def ratio_cells(self, out):
+        """The ratio cells of the comparison table, by row."""
+        table = out.split("\n\nmismatch")[0].split("\n\nnew / base")[0]
+        return [line.split()[-5:] for line in table.splitlines()[1:] if line.strip()]
+
+    def test_a_run_with_itself(self):
+        r = self.bench("--format", "json", "-i", "3", "-w", "0", "-o", "base.json", self.make_inputs())
+        self.assertEqual(r.status, 0, r.err)
+        r = self.bench("--compare", "base.json", "--against", "base.json")
+        self.assertEqual(r.status, 0, r.err)
+        rows = self.ratio_cells(r.out)
+        # Per input and the total: memcpy, model and every coder.
+        self.assertEqual(len(rows), (len(sample_files()) + 1) * (2 + len(CODERS)))
+        cells = [c for row in rows for c in row if c != "-"]
+        self.assertTrue(cells)
+        self.assertEqual(set(cells), {"1.00"})  # and none marked with "*"
+        self.assertNotIn("mismatch", r.out)
+
+    def test_a_new_run_and_mismatched_inputs(self):
+        inputs = self.make_inputs()
+        r = self.bench("--format", "json", *QUICK, "-c", "clrf,vorkade", "-o", "base.json", inputs)
+        self.assertEqual(r.status, 0, r.err)
+        # Another file under a name of the base run, one file gone, one new.
+        self.write(os.path.join("in", "text.txt"), b"other text" * 300)
+        os.remove(self.path(os.path.join("in", "noise.bin")))
+        self.write(os.path.join("in", "new.bin"), b"\x01\x02" * 500)
+        r = self.bench(*QUICK, "-c", "clrf,kolm_lb", "--compare", "base.json", "-o", "new.json", inputs)
+        self.assertEqual(r.status, 0, r.err)
+        self.assertIn("mismatch: in/text.txt: 3000 bytes, in the base run {} bytes: another file, not compared"
+                      .format(len(sample_files()["text.txt"])), r.out)
+        self.assertIn("mismatch: in/noise.bin: only in the base run", r.out)
+        self.assertIn("mismatch: in/new.bin: not in the base run", r.out)
+        self.assertIn("mismatch: in/exe.bin kolm_lb: not in the base run", r.out)
+        self.assertIn("mismatch: in/exe.bin vorkade: only in the base run", r.out)
+        self.assertIn("total: not compared", r.out)
+        compared = {line.split()[0] for line in r.out.splitlines() if line.startswith("in/")}
+        self.assertEqual(compared, {"in/empty.bin", "in/exe.bin", "in/one.bin", "in/runs.bin"})
+        # Sizes are exact: the same coder on the same file, 1.00 unmarked.
+        for row in self.ratio_cells(r.out):
+            if row[0] != "-":
+                self.assertEqual(row[0], "1.00")
+        self.assertEqual(json.loads(self.read("new.json"))["inputs"][0]["input"], "in/empty.bin")
+
+    def test_bad_base(self):
+        self.write("not.json", b"{ no")
+        self.write("other.json", b'{"inputs": 3}')
+        cases = [(["--compare", "missing.json"], 1, "cannot open missing.json"),
+                 (["--compare", "not.json"], 1, "not.json is not JSON"),
+                 (["--compare", "other.json"], 1, "other.json is not a talvorn_bench result"),
+                 (["--against", "other.json"], 2, "--against requires --compare")]
+        for args, status, message in cases:
+            with self.subTest(args=args):
+                r = self.bench(*args)
+                self.assertEqual(r.status, status, r.err)
+                self.assertIn(message, r.err)
+                self.assertEqual(r.out, "")
+
+
 class Pinning(BenchTest):
     def test_pinned_run_and_refused_processor(self):
         allowed = sorted(os.sched_getaffinity(0))
