@@ -267,7 +267,7 @@ class Compare(BenchTest):
         self.write(os.path.join("in", "text.txt"), b"other text" * 300)
         os.remove(self.path(os.path.join("in", "noise.bin")))
         self.write(os.path.join("in", "new.bin"), b"\x01\x02" * 500)
-        r = self.bench(*QUICK, "-c", "clrf,kolm_lb", "--compare", "base.json", "-o", "new.json", inputs)
+        r = self.bench(*QUICK, "-c", "clrf,kolm_lb", "--compare", "base.json", "-f", "json", "-o", "new.json", inputs)
         self.assertEqual(r.status, 0, r.err)
         self.assertIn("mismatch: in/text.txt: 3000 bytes, in the base run {} bytes: another file, not compared"
                       .format(len(sample_files()["text.txt"])), r.out)
