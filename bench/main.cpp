@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     }
     if (comparing && !print_comparison(base, results_json(results), o.compare_path)) return EXIT_ERROR;
     if (!o.plot_path.empty()) {
-        write_plot(plot_file, results, o.plot_y);
+        write_plot(plot_file, results);
         if (!finish_output(plot_file, o.plot_path)) return EXIT_ERROR;
     }
     return skipped ? EXIT_SKIPPED : 0;

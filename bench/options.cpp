@@ -116,13 +116,7 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
         ->capture_default_str();
     app.add_option("-o,--output", o.output_path, "Write the results to FILE instead of standard output")
         ->type_name("FILE");
-    app.add_option("--plot", o.plot_path, "Draw an SVG chart of the total per coder into FILE")->type_name("FILE");
-    const std::map<std::string, plot_axis> axes{{"bpb", plot_axis::bits_per_byte}, {"size", plot_axis::size}};
-    std::string axis_name = "bpb";
-    app.add_option("--plot-y", axis_name, "What the chart's vertical axis shows: bpb (bits per byte) or size")
-        ->check(CLI::IsMember(axes))
-        ->type_name("AXIS")
-        ->capture_default_str();
+    app.add_option("--plot", o.plot_path, "Draw an SVG chart into FILE: per input and the total, each coder's cycles per byte (the model's share and its own) and its loss over the ideal")->type_name("FILE");
 
     std::string column_list = "all";
     app.add_option("--columns", column_list,
@@ -148,7 +142,6 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
         o.columns = column_sets(column_list);
         o.coders = coder_indices(coder_list);
         o.format = formats.at(format_name);
-        o.plot_y = axes.at(axis_name);
     } catch (const CLI::ParseError& e) {
         int code = app.exit(e);
         return {false, code == 0 ? 0 : EXIT_USAGE};

@@ -166,21 +166,36 @@ class Formats(BenchTest):
 
 
 class Chart(BenchTest):
-    def test_svg_has_one_series_per_coder(self):
+    def test_svg_has_a_panel_per_input_and_the_figures_of_the_json(self):
         inputs = self.make_inputs()
-        for coders, y in ((CODERS, "bpb"), (["kolm_lb", "trevanok"], "size")):
-            with self.subTest(coders=coders, y=y):
-                r = self.bench(*QUICK, "-c", ",".join(coders), "--plot", "chart.svg", "--plot-y", y, inputs)
-                self.assertEqual(r.status, 0, r.err)
-                root = ET.fromstring(self.read("chart.svg"))
-                self.assertEqual(root.tag, SVG + "svg")
-                series = [g.get("data-coder") for g in root.iter(SVG + "g") if g.get("class") == "series"]
-                self.assertEqual(series, coders)
-                texts = " ".join(t.text or "" for t in root.iter(SVG + "text"))
-                self.assertIn("decode speed (MB/s", texts)
-                self.assertIn("bits per input byte" if y == "bpb" else "compressed size", texts)
-                references = [g.get("data-reference") for g in root.iter(SVG + "g") if g.get("class") == "reference"]
-                self.assertEqual(references, ["entropy", "model"])
+        coders = ["kolm_lb", "trevanok", "pindor"]
+        r = self.bench(*QUICK, "-c", ",".join(coders), "--plot", "chart.svg", "-f", "json", "-o", "r.json", inputs)
+        self.assertEqual(r.status, 0, r.err)
+        doc = json.loads(self.read("r.json"))
+        root = ET.fromstring(self.read("chart.svg"))
+        self.assertEqual(root.tag, SVG + "svg")
+        panels = [g for g in root.iter(SVG + "g") if g.get("class") == "panel"]
+        entries = doc["inputs"] + [doc["total"]]
+        self.assertEqual([p.get("data-input") for p in panels], [e["input"] for e in entries])
+        for panel, entry in zip(panels, entries):
+            with self.subTest(input=entry["input"]):
+                groups = [g for g in panel.iter(SVG + "g") if g.get("class") == "coder"]
+                self.assertEqual([g.get("data-coder") for g in groups], coders)
+                references = [g.get("data-reference") for g in panel.iter(SVG + "g") if g.get("class") == "reference"]
+                self.assertEqual(references, ["model", "memcpy"])
+                for g, c in zip(groups, entry["coders"]):
+                    self.assertAlmostEqual(float(g.get("data-loss-bits")), c["loss"]["bits"], places=1)
+                    bars = {b.get("data-direction"): b for b in g.iter(SVG + "g") if b.get("class") == "bar"}
+                    self.assertEqual(sorted(bars), ["decode", "encode"])
+                    if entry["length"]:
+                        for direction in ("encode", "decode"):
+                            own = c["alone"][direction]["median_cycles"] / entry["length"]
+                            model = entry["model"][direction]["median_cycles"] / entry["length"]
+                            self.assertAlmostEqual(float(bars[direction].get("data-own")), own, places=1)
+                            self.assertAlmostEqual(float(bars[direction].get("data-model")), model, places=1)
+        texts = " ".join(t.text or "" for t in root.iter(SVG + "text"))
+        self.assertIn("cycles per input byte", texts)
+        self.assertIn("loss over the ideal, bits", texts)
 
 
 class BuiltIn(BenchTest):
@@ -209,7 +224,7 @@ class OptionErrors(BenchTest):
             (["--min-time", "0"], "--min-time"),
             (["-i", "3", "--min-time", "1"], "excludes"),
             (["--format", "xml"], "--format"),
-            (["--plot-y", "ratio"], "--plot-y"),
+            (["--plot-y", "bpb"], "--plot-y"),
             (["--columns", "size,widths"], "unknown column set 'widths'"),
             (["--cpu", "-1"], "--cpu"),
             (["--bogus"], "--bogus"),
