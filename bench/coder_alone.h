@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "IOLIB/io_ramd.h"
 #include "MODEL/coder_interface.h"
@@ -51,4 +52,29 @@ bool decode_intervals(Coder& coder, const interval_trace& trace) {
     }
     coder = c;
     return keep != 0;
+}
+
+// The payload's length in bytes had the stream ended after each of `ends`
+// intervals (ascending, at most the whole stream): one pass of the encoder,
+// and at each end a copy of it flushed and its bytes cut off again. Coders
+// only append to out_stream, so the copy's flush leaves the pass as it was.
+template <order0_coder Coder>
+std::vector<uint64_t> payload_bytes_at(const interval_trace& trace, const std::vector<size_t>& ends) {
+    Coder c{};
+    c.coder_init_encoder();
+    std::vector<uint64_t> bytes;
+    size_t next = 0;
+    for (size_t end : ends) {
+        for (; next < end; ++next) {
+            out_stream_reserve(c.output_reserve());
+            c.coder_encode(trace[next].cum, trace[next].freq, trace[next].tot);
+        }
+        const uint32_t written = out_stream.len;
+        Coder flushed = c;
+        out_stream_reserve(flushed.output_reserve());
+        flushed.coder_flush();
+        bytes.push_back(out_stream.len);
+        out_stream_cut(written);
+    }
+    return bytes;
 }

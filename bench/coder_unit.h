@@ -1,5 +1,6 @@
 // Every measured loop of one coder: its full encode and decode runs through
-// the model, then the coder alone on the recorded intervals.
+// the model, then the coder alone on the recorded intervals, and its loss
+// over the ideal taken apart.
 //
 // The definition is compiled once per coder, in a unit of its own that the
 // build writes (coder_unit_<name>.cpp), as each program is its own unit:

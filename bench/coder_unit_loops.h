@@ -7,5 +7,6 @@ template <class Coder>
 coder_measurement measure_coder_unit(input_session& session, const run_plan& plan, const interval_trace& trace) {
     coder_measurement m = measure_coder<Coder>(session, plan);
     measure_alone<Coder>(session, plan, trace, m);
+    measure_loss_split<Coder>(session, trace, m);
     return m;
 }

@@ -40,17 +40,24 @@ interval_trace record_intervals() {
     return trace;
 }
 
-double ideal_bits(const interval_trace& trace) {
+double ideal_bits(const interval_trace& trace) { return ideal_bits_at(trace, std::vector<size_t>{trace.size()}).back(); }
+
+std::vector<double> ideal_bits_at(const interval_trace& trace, const std::vector<size_t>& ends) {
     // sum log2(tot / freq) = sum over values v of (times v was a total -
     // times v was a freq) * log2 v: exact integer counts, one logarithm each.
     std::vector<int64_t> net(size_t{UINT16_MAX} + 1, 0);
-    for (const coded_interval& i : trace) {
-        ++net[i.tot];
-        --net[i.freq];
+    std::vector<double> bits_at;
+    size_t next = 0;
+    for (size_t end : ends) {
+        for (; next < end; ++next) {
+            ++net[trace[next].tot];
+            --net[trace[next].freq];
+        }
+        double bits = 0;
+        for (size_t v = 2; v < net.size(); ++v) {
+            if (net[v] != 0) bits += static_cast<double>(net[v]) * std::log2(static_cast<double>(v));
+        }
+        bits_at.push_back(bits);
     }
-    double bits = 0;
-    for (size_t v = 2; v < net.size(); ++v) {
-        if (net[v] != 0) bits += static_cast<double>(net[v]) * std::log2(static_cast<double>(v));
-    }
-    return bits;
+    return bits_at;
 }

@@ -3,6 +3,7 @@
 // no model, and the ideal code length of the input can be computed from it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,3 +26,6 @@ interval_trace record_intervals();
 // average. Summed from exact counts per value, so a long stream does not
 // pile up rounding error term by term.
 double ideal_bits(const interval_trace& trace);
+
+// The same for the first `end` intervals, for each of `ends` (ascending).
+std::vector<double> ideal_bits_at(const interval_trace& trace, const std::vector<size_t>& ends);

@@ -12,6 +12,7 @@
 #include "MODEL/o0c_v2a.h"
 #include "bench/coder_alone.h"
 #include "bench/interval_trace.h"
+#include "bench/loss_split.h"
 #include "bench/timing_stats.h"
 #include "driver/container.h"
 
@@ -34,6 +35,7 @@ struct coder_measurement {
     span_summary decode;
     span_summary alone_encode;  // the coder alone on the recorded intervals
     span_summary alone_decode;
+    loss_split loss;  // the loss over the ideal: fixed, and growing with the intervals
 };
 
 // A round trip that did not give back the input, or an encoder whose output
@@ -157,4 +159,18 @@ void measure_alone(input_session& session, const run_plan& plan, const interval_
     }
     m.alone_encode = summarize(encode);
     m.alone_decode = summarize(decode);
+}
+
+// The coder's loss at evenly spaced ends of the interval stream, fitted
+// (untimed); the whole stream's end must give the container's payload.
+template <order0_coder Coder>
+void measure_loss_split(input_session& session, const interval_trace& trace, coder_measurement& m) {
+    session.begin_alone_encode();
+    const std::vector<size_t> ends = loss_checkpoints(trace.size());
+    const std::vector<uint64_t> bytes = payload_bytes_at<Coder>(trace, ends);
+    if (!bytes.empty() && bytes.back() != session.container_bytes() - CONTAINER_HEADER_BYTES) {
+        throw verification_error(std::string(Coder::name) + ": the coder alone, flushed at the end, wrote " +
+                                 std::to_string(bytes.back()) + " bytes unlike its payload");
+    }
+    m.loss = fit_loss(ends, bytes, ideal_bits_at(trace, ends));
 }

@@ -47,7 +47,11 @@ json input_json(const input_result& r, bool total) {
             {"overhead_percent", optional_number(overhead_percent(size, r.entropy_bytes))},
             {"loss", {{"bytes", loss_bytes(m.container_bytes, r.ideal_bits)},
                       {"bits", loss_bits(m.container_bytes, r.ideal_bits)},
-                      {"ppm", total ? json(nullptr) : optional_number(loss_ppm(m.container_bytes, r.ideal_bits))}}},
+                      {"ppm", total ? json(nullptr) : optional_number(loss_ppm(m.container_bytes, r.ideal_bits))},
+                      {"fixed_bits", m.loss.fixed_bits},
+                      {"growing_bits_per_interval", total ? json(nullptr) : json(m.loss.growing_bits_per_interval)},
+                      {"growing_ppm", total ? json(nullptr)
+                                            : optional_number(growing_loss_ppm(m.loss, r.intervals, r.ideal_bits))}}},
             {"encode", span_json(r.length, m.encode)},
             {"decode", span_json(r.length, m.decode)},
             {"alone", {{"encode", alone_json(r, m.alone_encode)}, {"decode", alone_json(r, m.alone_decode)}}},

@@ -14,6 +14,8 @@ const std::array<column_info, COLUMN_COUNT> COLUMNS = {{
     {"loss_bytes", set::loss, "loss over ideal", "bytes", 0},
     {"loss_bits", set::loss, "loss over ideal", "bits", 1},
     {"loss_ppm", set::loss, "loss over ideal", "ppm", 1},
+    {"loss_fixed_bits", set::loss, "loss over ideal", "fixed", 1},
+    {"loss_growing_ppm", set::loss, "loss over ideal", "grow ppm", 2},
     {"encode_mb_s_median", set::speed, "encode MB/s", "median", 1},
     {"encode_mb_s_best", set::speed, "encode MB/s", "best", 1},
     {"encode_spread_percent", set::speed, "encode MB/s", "mad%", 1},
@@ -70,7 +72,11 @@ void put_alone(row_values& v, const input_result& r, const coder_measurement& m)
 void put_loss(row_values& v, const input_result& r, const coder_measurement& m, bool total) {
     v[COL_LOSS_BYTES] = static_cast<double>(loss_bytes(m.container_bytes, r.ideal_bits));
     v[COL_LOSS_BITS] = loss_bits(m.container_bytes, r.ideal_bits);
-    if (!total) v[COL_LOSS_PPM] = loss_ppm(m.container_bytes, r.ideal_bits);
+    v[COL_LOSS_FIXED] = m.loss.fixed_bits;
+    if (!total) {
+        v[COL_LOSS_PPM] = loss_ppm(m.container_bytes, r.ideal_bits);
+        v[COL_LOSS_GROWING_PPM] = growing_loss_ppm(m.loss, r.intervals, r.ideal_bits);
+    }
 }
 
 void add_rows(const input_result& r, bool total, std::vector<report_row>& rows) {
@@ -142,6 +148,8 @@ std::vector<std::string> report_legend(const bench_results& results) {
                     "container (bytes rounded up, header)");
     lines.push_back("loss over ideal: size less the ideal's; payload bits less the ideal bits, in ppm of the ideal "
                     "(per input: ppm do not add up)");
+    lines.push_back("fixed, grow ppm: a line fitted to the loss at 64 ends of the stream: bits at no interval "
+                    "(start, flush, rounding), the rest in ppm");
     lines.push_back("MB/s: 10^6 input bytes a second; cycles/B: time-stamp counter cycles per input byte; "
                     "mad%: median absolute deviation, % of median");
     lines.push_back("alone: the coder on the recorded intervals without the model (bytes checked against its "

@@ -22,6 +22,8 @@ enum column : size_t {
     COL_LOSS_BYTES,
     COL_LOSS_BITS,
     COL_LOSS_PPM,
+    COL_LOSS_FIXED,
+    COL_LOSS_GROWING_PPM,
     COL_ENCODE_MB_S,
     COL_ENCODE_MB_S_BEST,
     COL_ENCODE_SPREAD,

@@ -12,6 +12,7 @@ void add_measurement(coder_measurement& total, const coder_measurement& part) {
     add_summary(total.decode, part.decode);
     add_summary(total.alone_encode, part.alone_encode);
     add_summary(total.alone_decode, part.alone_decode);
+    total.loss.fixed_bits += part.loss.fixed_bits;  // each input pays it; the slopes do not add up
 }
 
 }  // namespace
@@ -85,4 +86,9 @@ double loss_bits(uint64_t container_bytes, double ideal_bits) {
 std::optional<double> loss_ppm(uint64_t container_bytes, double ideal_bits) {
     if (ideal_bits <= 0) return std::nullopt;
     return loss_bits(container_bytes, ideal_bits) / ideal_bits * 1e6;
+}
+
+std::optional<double> growing_loss_ppm(const loss_split& loss, uint64_t intervals, double ideal_bits) {
+    if (ideal_bits <= 0) return std::nullopt;
+    return loss.growing_bits_per_interval * static_cast<double>(intervals) / ideal_bits * 1e6;
 }

@@ -59,3 +59,6 @@ double loss_bits(uint64_t container_bytes, double ideal_bits);
 // The loss in bits in parts per million of the ideal; empty for an ideal of
 // 0 bits (an empty input, a single byte).
 std::optional<double> loss_ppm(uint64_t container_bytes, double ideal_bits);
+// The part of the loss that grows with the intervals, over the whole stream,
+// in ppm of the ideal.
+std::optional<double> growing_loss_ppm(const loss_split& loss, uint64_t intervals, double ideal_bits);

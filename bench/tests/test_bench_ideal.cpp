@@ -8,6 +8,7 @@
 #include "bench/bench_coders.h"
 #include "bench/coder_alone.h"
 #include "bench/interval_trace.h"
+#include "bench/loss_split.h"
 #include "bench/measure.h"
 #include "bench/results.h"
 #include "bench/synthetic.h"
@@ -78,6 +79,33 @@ TEST(Ideal, LossFigures) {
     EXPECT_FALSE(loss_ppm(4, 0));
 }
 
+TEST(LossSplit, Checkpoints) {
+    EXPECT_TRUE(loss_checkpoints(0).empty());
+    EXPECT_EQ(loss_checkpoints(3), (std::vector<size_t>{1, 2, 3}));
+    const std::vector<size_t> ends = loss_checkpoints(640);
+    ASSERT_EQ(ends.size(), LOSS_POINTS);
+    EXPECT_EQ(ends.front(), 10u);
+    EXPECT_EQ(ends.back(), 640u);
+}
+
+TEST(LossSplit, FitsTheLine) {
+    // A loss of 40 + k / 2 bits after k intervals, with bytes that rise
+    // unevenly: the fit finds the line through it exactly.
+    const std::vector<size_t> ends = {100, 200, 300, 400, 1000};
+    std::vector<uint64_t> bytes;
+    std::vector<double> ideal;
+    for (size_t k : ends) {
+        bytes.push_back(k * k / 50 + 9);
+        ideal.push_back(8.0 * static_cast<double>(bytes.back()) - (40 + 0.5 * static_cast<double>(k)));
+    }
+    const loss_split fit = fit_loss(ends, bytes, ideal);
+    EXPECT_NEAR(fit.fixed_bits, 40, 1e-6);
+    EXPECT_NEAR(fit.growing_bits_per_interval, 0.5, 1e-9);
+    // One end: all of it is fixed.
+    EXPECT_NEAR(fit_loss({7}, {5}, {30}).fixed_bits, 10, 1e-12);
+    EXPECT_EQ(fit_loss({}, {}, {}).fixed_bits, 0);
+}
+
 template <class T>
 struct CoderAgainstIdeal : ::testing::Test {};
 
@@ -142,6 +170,31 @@ TYPED_TEST(CoderAgainstIdeal, AloneReplaysThePayload) {
                                             ? changed.cum + changed.freq
                                             : 0);
     EXPECT_FALSE(decodes_inside<TypeParam>(padded, payload.size(), trace));
+}
+
+// The loss as if the stream ended early is what encoding only that much of
+// it writes; and for every coder here the start and flush cost at most 16
+// bytes, and the growing part stays below 1 bit per 10,000 intervals.
+TYPED_TEST(CoderAgainstIdeal, LossAtEarlyEnds) {
+    const interval_trace trace = trace_of(make_synthetic("text", 30000));
+    out_stream_allocate(1 << 16);
+    const std::vector<size_t> ends = {1, 2, 17, trace.size() / 3, trace.size()};
+    const std::vector<uint64_t> bytes = payload_bytes_at<TypeParam>(trace, ends);
+    ASSERT_EQ(bytes.size(), ends.size());
+    for (size_t i = 0; i < ends.size(); ++i) {
+        SCOPED_TRACE(ends[i]);
+        const interval_trace prefix(trace.begin(), trace.begin() + static_cast<ptrdiff_t>(ends[i]));
+        out_stream_rewind();
+        TypeParam coder{};
+        encode_intervals(coder, prefix);
+        EXPECT_EQ(bytes[i], out_stream.len);
+    }
+    const std::vector<size_t> fit_ends = loss_checkpoints(trace.size());
+    out_stream_rewind();
+    const loss_split fit = fit_loss(fit_ends, payload_bytes_at<TypeParam>(trace, fit_ends), ideal_bits_at(trace, fit_ends));
+    EXPECT_GE(fit.fixed_bits, -8);  // the line may pass a little below the first ends' rounding
+    EXPECT_LE(fit.fixed_bits, 128);
+    EXPECT_LT(std::fabs(fit.growing_bits_per_interval), 1e-4);
 }
 
 TYPED_TEST(CoderAgainstIdeal, MeasuredAloneMatchesTheFullRun) {
