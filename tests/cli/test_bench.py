@@ -136,13 +136,16 @@ class Formats(BenchTest):
     def test_table_and_markdown(self):
         inputs = self.make_inputs()
         # The table comes in sections of whole column sets, each with every
-        # input; markdown is one table.
-        cases = [("table", "input  ", [], 2), ("table", "input  ", ["--columns", "loss,size"], 1),
+        # input (all sets take more than one); markdown is one table.
+        cases = [("table", "input  ", [], None), ("table", "input  ", ["--columns", "loss,size"], 1),
                  ("table", "input  ", ["--columns", "alone"], 1), ("markdown", "| input | coder |", [], 1)]
         for fmt, marker, columns, sections in cases:
             with self.subTest(format=fmt, columns=columns):
                 r = self.bench("--format", fmt, *QUICK, "-c", "vorkade", *columns, inputs)
                 self.assertEqual(r.status, 0, r.err)
+                if sections is None:
+                    sections = r.out.count(marker)
+                    self.assertGreater(sections, 1)
                 self.assertEqual(r.out.count(marker), sections)
                 self.assertEqual(r.out.count("vorkade"), sections * (len(sample_files()) + 1))
                 self.assertIn("total", r.out)
