@@ -26,6 +26,11 @@ coder_measurement measure_coder_at(size_t index, input_session& session, const r
     return m;
 }
 
+void measure_cold_at(size_t index, cold_files& files, const run_plan& plan, coder_measurement& m) {
+    if (index >= CODER_COUNT) throw std::out_of_range("no coder at index " + std::to_string(index));
+    with_coder_at(index, [&]<class Coder>() { measure_cold_unit<Coder>(files, plan, m); });
+}
+
 coder_measurement measure_model_alone(input_session& session, const run_plan& plan) {
     std::vector<uint32_t> trace;
     model_only coder;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cold_runs.h"
 #include "bench/interval_trace.h"
 #include "bench/measure.h"
 
@@ -17,6 +18,9 @@ const std::vector<std::string>& coder_names();
 // here, once; the measured loops are each coder's own unit.
 coder_measurement measure_coder_at(size_t index, input_session& session, const run_plan& plan,
                                    const interval_trace& trace);
+
+// The cold runs of the coder at `index`, into the figures of its warm ones.
+void measure_cold_at(size_t index, cold_files& files, const run_plan& plan, coder_measurement& m);
 
 // The same loops with the model_only coder.
 coder_measurement measure_model_alone(input_session& session, const run_plan& plan);

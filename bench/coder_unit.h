@@ -9,8 +9,13 @@
 // programs. Callers see only this declaration.
 #pragma once
 
+#include "bench/cold_runs.h"
 #include "bench/interval_trace.h"
 #include "bench/measure.h"
 
 template <class Coder>
 coder_measurement measure_coder_unit(input_session& session, const run_plan& plan, const interval_trace& trace);
+
+// The cold runs, after the warm ones have filled `m` (no session alive).
+template <class Coder>
+void measure_cold_unit(cold_files& files, const run_plan& plan, coder_measurement& m);

@@ -10,3 +10,8 @@ coder_measurement measure_coder_unit(input_session& session, const run_plan& pla
     measure_loss_split<Coder>(session, trace, m);
     return m;
 }
+
+template <class Coder>
+void measure_cold_unit(cold_files& files, const run_plan& plan, coder_measurement& m) {
+    measure_cold<Coder>(files, plan, m);
+}

@@ -37,18 +37,27 @@ input_result measure_input(const bench_input& input, const bench_options& o, pro
     r.length = in_stream.len;
     r.entropy_bits_per_byte = order0_entropy(in_stream.data, in_stream.len);
     r.entropy_bytes = entropy_bytes(r.entropy_bits_per_byte, r.length);
-    input_session session(input.name);
-    progress.show(number, count, input.name, "intervals");
-    const interval_trace trace = record_intervals();
-    r.intervals = trace.size();
-    r.ideal_bits = ideal_bits(trace);
-    progress.show(number, count, input.name, "memcpy");
-    r.copy = session.measure_copy(o.plan);
-    progress.show(number, count, input.name, "model alone");
-    r.model = measure_model_alone(session, o.plan);
-    for (size_t index : o.coders) {
-        progress.show(number, count, input.name, coder_names()[index]);
-        r.coders.push_back(measure_coder_at(index, session, o.plan, trace));
+    {
+        input_session session(input.name);
+        progress.show(number, count, input.name, "intervals");
+        const interval_trace trace = record_intervals();
+        r.intervals = trace.size();
+        r.ideal_bits = ideal_bits(trace);
+        progress.show(number, count, input.name, "memcpy");
+        r.copy = session.measure_copy(o.plan);
+        progress.show(number, count, input.name, "model alone");
+        r.model = measure_model_alone(session, o.plan);
+        for (size_t index : o.coders) {
+            progress.show(number, count, input.name, coder_names()[index]);
+            r.coders.push_back(measure_coder_at(index, session, o.plan, trace));
+        }
+    }
+    // The session has given the streams back: the cold runs use the
+    // programs' own buffers.
+    cold_files cold(input.name);
+    for (size_t k = 0; k < o.coders.size(); ++k) {
+        progress.show(number, count, input.name, coder_names()[o.coders[k]] + " cold");
+        measure_cold_at(o.coders[k], cold, o.plan, r.coders[k]);
     }
     return r;
 }

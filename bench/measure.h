@@ -36,6 +36,10 @@ struct coder_measurement {
     span_summary alone_encode;  // the coder alone on the recorded intervals
     span_summary alone_decode;
     loss_split loss;  // the loss over the ideal: fixed, and growing with the intervals
+    span_summary cold_encode;  // as a program runs: the source read, fresh buffers
+    span_summary cold_decode;
+    double cold_encode_faults = 0;  // page faults per cold run
+    double cold_decode_faults = 0;
 };
 
 // A round trip that did not give back the input, or an encoder whose output

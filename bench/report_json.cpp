@@ -34,6 +34,12 @@ json alone_json(const input_result& r, const span_summary& s) {
     return j;
 }
 
+json cold_json(const input_result& r, const span_summary& s, double faults) {
+    json j = span_json(r.length, s);
+    j["page_faults_per_run"] = faults;
+    return j;
+}
+
 // ppm are left out of the total: they compare a coder file by file.
 json input_json(const input_result& r, bool total) {
     json coders = json::array();
@@ -55,6 +61,8 @@ json input_json(const input_result& r, bool total) {
             {"encode", span_json(r.length, m.encode)},
             {"decode", span_json(r.length, m.decode)},
             {"alone", {{"encode", alone_json(r, m.alone_encode)}, {"decode", alone_json(r, m.alone_decode)}}},
+            {"cold", {{"encode", cold_json(r, m.cold_encode, m.cold_encode_faults)},
+                      {"decode", cold_json(r, m.cold_decode, m.cold_decode_faults)}}},
         });
     }
     return {
@@ -93,6 +101,7 @@ json results_json(const bench_results& results) {
                              "to bytes with the header"},
                    {"loss", "size over the ideal: bytes of the container, bits of the payload, ppm of the ideal bits"},
                    {"alone", "the coder without the model on the recorded intervals"},
+                   {"cold", "as a program runs: the source read from a file into fresh buffers inside the span"},
                    {"spread_percent", "median absolute deviation of the runs' seconds, percent of the median"},
                    {"cycles", "time-stamp counter cycles"}}},
         {"inputs", inputs},

@@ -32,9 +32,15 @@ const std::array<column_info, COLUMN_COUNT> COLUMNS = {{
     {"alone_decode_spread_percent", set::alone, "alone dec", "mad%", 1},
     {"alone_encode_mb_s", set::alone, "alone MB/s", "enc", 1},
     {"alone_decode_mb_s", set::alone, "alone MB/s", "dec", 1},
+    {"cold_encode_mb_s", set::cold, "cold MB/s", "enc", 1},
+    {"cold_decode_mb_s", set::cold, "cold MB/s", "dec", 1},
+    {"cold_encode_over_warm", set::cold, "cold/warm", "enc", 2},
+    {"cold_decode_over_warm", set::cold, "cold/warm", "dec", 2},
+    {"cold_encode_faults", set::cold, "faults/run", "enc", 0},
+    {"cold_decode_faults", set::cold, "faults/run", "dec", 0},
 }};
 
-const std::array<const char*, 5> SET_NAMES = {"size", "loss", "speed", "cycles", "alone"};
+const std::array<const char*, 6> SET_NAMES = {"size", "loss", "speed", "cycles", "alone", "cold"};
 
 using row_values = std::array<std::optional<double>, COLUMN_COUNT>;
 
@@ -65,6 +71,16 @@ void put_alone(row_values& v, const input_result& r, const coder_measurement& m)
     if (m.alone_decode.runs != 0) v[COL_ALONE_DECODE_SPREAD] = spread_percent(m.alone_decode);
     v[COL_ALONE_ENCODE_MB_S] = speed_mb_s(r.length, m.alone_encode.median_seconds);
     v[COL_ALONE_DECODE_MB_S] = speed_mb_s(r.length, m.alone_decode.median_seconds);
+}
+
+// Speeds as a program runs, and over the warm rows' (below 1: slower).
+void put_cold(row_values& v, const input_result& r, const coder_measurement& m) {
+    v[COL_COLD_ENCODE_MB_S] = speed_mb_s(r.length, m.cold_encode.median_seconds);
+    v[COL_COLD_DECODE_MB_S] = speed_mb_s(r.length, m.cold_decode.median_seconds);
+    if (m.cold_encode.median_seconds > 0) v[COL_COLD_ENCODE_RATIO] = m.encode.median_seconds / m.cold_encode.median_seconds;
+    if (m.cold_decode.median_seconds > 0) v[COL_COLD_DECODE_RATIO] = m.decode.median_seconds / m.cold_decode.median_seconds;
+    if (m.cold_encode.runs != 0) v[COL_COLD_ENCODE_FAULTS] = m.cold_encode_faults;
+    if (m.cold_decode.runs != 0) v[COL_COLD_DECODE_FAULTS] = m.cold_decode_faults;
 }
 
 // Parts per million compare a coder file by file; the total's ppm would
@@ -110,6 +126,7 @@ void add_rows(const input_result& r, bool total, std::vector<report_row>& rows) 
         put_loss(row.values, r, m, total);
         put_speed(row.values, r.length, m.encode, m.decode);
         put_alone(row.values, r, m);
+        put_cold(row.values, r, m);
         rows.push_back(row);
     }
 }
@@ -118,7 +135,7 @@ void add_rows(const input_result& r, bool total, std::vector<report_row>& rows) 
 
 const std::array<column_info, COLUMN_COUNT>& columns() { return COLUMNS; }
 
-const std::array<const char*, 5>& column_set_names() { return SET_NAMES; }
+const std::array<const char*, 6>& column_set_names() { return SET_NAMES; }
 
 std::vector<report_row> report_rows(const bench_results& results) {
     std::vector<report_row> rows;
@@ -154,6 +171,8 @@ std::vector<std::string> report_legend(const bench_results& results) {
                     "mad%: median absolute deviation, % of median");
     lines.push_back("alone: the coder on the recorded intervals without the model (bytes checked against its "
                     "payload): cycles per interval");
+    lines.push_back("cold: as a program runs, the source read from a file into fresh buffers inside the span; "
+                    "cold/warm: speed over the warm rows'");
     lines.push_back("entropy: order-0 empirical entropy and implied size; memcpy: copying the input; "
                     "model: the loops with a coder that only counts");
     const machine_facts& m = results.machine;
@@ -181,6 +200,8 @@ std::vector<std::string> spread_warnings(const bench_results& results) {
             check(r.name, m.coder + " decode", m.decode);
             check(r.name, m.coder + " alone encode", m.alone_encode);
             check(r.name, m.coder + " alone decode", m.alone_decode);
+            check(r.name, m.coder + " cold encode", m.cold_encode);
+            check(r.name, m.coder + " cold decode", m.cold_decode);
         }
     }
     return lines;

@@ -40,11 +40,17 @@ enum column : size_t {
     COL_ALONE_DECODE_SPREAD,
     COL_ALONE_ENCODE_MB_S,
     COL_ALONE_DECODE_MB_S,
+    COL_COLD_ENCODE_MB_S,
+    COL_COLD_DECODE_MB_S,
+    COL_COLD_ENCODE_RATIO,
+    COL_COLD_DECODE_RATIO,
+    COL_COLD_ENCODE_FAULTS,
+    COL_COLD_DECODE_FAULTS,
     COLUMN_COUNT
 };
 
 // The sets of columns, in their order.
-enum class column_set { size, loss, speed, cycles, alone };
+enum class column_set { size, loss, speed, cycles, alone, cold };
 
 struct column_info {
     const char* key;    // CSV header and JSON-like name
@@ -55,7 +61,7 @@ struct column_info {
 };
 
 // The names of the sets for --columns, by column_set.
-const std::array<const char*, 5>& column_set_names();
+const std::array<const char*, 6>& column_set_names();
 
 const std::array<column_info, COLUMN_COUNT>& columns();
 

@@ -12,6 +12,10 @@ void add_measurement(coder_measurement& total, const coder_measurement& part) {
     add_summary(total.decode, part.decode);
     add_summary(total.alone_encode, part.alone_encode);
     add_summary(total.alone_decode, part.alone_decode);
+    add_summary(total.cold_encode, part.cold_encode);
+    add_summary(total.cold_decode, part.cold_decode);
+    total.cold_encode_faults += part.cold_encode_faults;
+    total.cold_decode_faults += part.cold_decode_faults;
     total.loss.fixed_bits += part.loss.fixed_bits;  // each input pays it; the slopes do not add up
 }
 

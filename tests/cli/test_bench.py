@@ -111,6 +111,9 @@ class Formats(BenchTest):
                     self.assertAlmostEqual(loss["ppm"], loss["bits"] / ideal["bits"] * 1e6)
                 alone = c["alone"]
                 self.assertEqual(alone["encode"]["runs"], c["encode"]["runs"])
+                self.assertEqual(c["cold"]["decode"]["runs"], c["decode"]["runs"])
+                self.assertGreater(c["cold"]["encode"]["median_seconds"], 0)
+                self.assertGreaterEqual(c["cold"]["encode"]["page_faults_per_run"], 0)
                 if entry["intervals"]:
                     self.assertAlmostEqual(alone["decode"]["median_cycles_per_interval"],
                                            alone["decode"]["median_cycles"] / entry["intervals"])
