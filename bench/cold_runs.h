@@ -48,39 +48,19 @@ struct cold_samples {
     uint64_t faults = 0;
 };
 
-template <class Coder>
-void cold_encode_run(cold_files& files, cold_samples& s, bool timed) {
-    std::FILE* source = files.source();
+// One run: the file loaded into a fresh in_stream, then `steps`, the span
+// and the page faults taken around both.
+template <class Steps>
+void cold_run(cold_files& files, std::FILE* file, cold_samples& s, bool timed, const char* coder, Steps steps) {
     const uint64_t faults = minor_faults();
-    span_start start = span_begin();
-    run_error error = load_source(source);
-    if (error == run_error::none) {
-        out_stream_allocate(2 * in_stream.len);
-        encode_container<Coder>();
-    }
+    const span_start start = span_begin();
+    const run_error error = load_source(file);
+    if (error == run_error::none) steps();
     if (timed) {
         span_end(start, s.spans);
         s.faults += minor_faults() - faults;
     }
-    if (error != run_error::none) files.failed(Coder::name, "cannot read the source back");
-}
-
-template <class Coder>
-void cold_decode_run(cold_files& files, cold_samples& s, bool timed) {
-    std::FILE* container = files.container();
-    const uint64_t faults = minor_faults();
-    span_start start = span_begin();
-    run_error error = load_source(container);
-    try {
-        if (error == run_error::none) decode_container<Coder>();
-    } catch (const corrupt_input& e) {
-        files.failed(Coder::name, std::string("the decoder stopped: ") + e.what());
-    }
-    if (timed) {
-        span_end(start, s.spans);
-        s.faults += minor_faults() - faults;
-    }
-    if (error != run_error::none) files.failed(Coder::name, "cannot read the container back");
+    if (error != run_error::none) files.failed(coder, "cannot read its file back");
 }
 
 // Cold runs of `Coder`: encode and decode in turn, as measure_coder does.
@@ -89,9 +69,18 @@ void measure_cold(cold_files& files, const run_plan& plan, coder_measurement& m)
     cold_samples encode, decode;
     for (uint32_t run = 0;; ++run) {
         const bool timed = run >= plan.warmup;
-        cold_encode_run<Coder>(files, encode, timed);
+        cold_run(files, files.source(), encode, timed, Coder::name, [] {
+            out_stream_allocate(2 * in_stream.len);
+            encode_container<Coder>();
+        });
         files.end_encode(run == 0, m.container_bytes, Coder::name);
-        cold_decode_run<Coder>(files, decode, timed);
+        cold_run(files, files.container(), decode, timed, Coder::name, [&] {
+            try {
+                decode_container<Coder>();
+            } catch (const corrupt_input& e) {
+                files.failed(Coder::name, std::string("the decoder stopped: ") + e.what());
+            }
+        });
         files.end_decode(plan.verify, Coder::name);
         if (timed && plan_done(plan, encode.spans, decode.spans)) break;
     }
