@@ -119,7 +119,7 @@ void draw_panel(std::ostream& out, const input_result& r, bool total, double top
         loss_lo = std::min(loss_lo, loss_bits(m.container_bytes, r.ideal_bits));
         loss_hi = std::max(loss_hi, loss_bits(m.container_bytes, r.ideal_bits));
     }
-    const axis cycles = nice_axis(0, cycles_hi * 1.08, CYCLES_LEFT, CYCLES_RIGHT);
+    const axis cycles = nice_axis(0, cycles_hi * 1.02, CYCLES_LEFT, CYCLES_RIGHT);
     const axis loss = nice_axis(loss_lo, loss_hi * 1.05, LOSS_LEFT, LOSS_RIGHT);
 
     fmt::print(out, R"svg(<g class="panel" data-input="{}">
@@ -171,7 +171,8 @@ void draw_panel(std::ostream& out, const input_result& r, bool total, double top
 void write_plot(std::ostream& out, const bench_results& results) {
     std::vector<const input_result*> panels;
     for (const input_result& r : results.inputs) panels.push_back(&r);
-    if (!results.inputs.empty()) panels.push_back(&results.total);
+    const bool with_total = results.inputs.size() > 1;  // one input is its own total
+    if (with_total) panels.push_back(&results.total);
     double height = PAGE_HEAD + PAGE_FOOT;
     for (const input_result* r : panels) height += panel_height(*r);
 
@@ -199,7 +200,7 @@ void write_plot(std::ostream& out, const bench_results& results) {
     double top = PAGE_HEAD;
     for (size_t i = 0; i < panels.size(); ++i) {
         if (i != 0) fmt::print(out, R"svg(<line x1="8" y1="{0:.1f}" x2="{1}" y2="{0:.1f}" stroke="#bbb"/>)svg" "\n", top, WIDTH - 8);
-        draw_panel(out, *panels[i], i + 1 == panels.size() && !results.inputs.empty(), top);
+        draw_panel(out, *panels[i], with_total && i + 1 == panels.size(), top);
         top += panel_height(*panels[i]);
     }
     const machine_facts& m = results.machine;

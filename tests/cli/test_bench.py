@@ -202,6 +202,12 @@ class Chart(BenchTest):
         texts = " ".join(t.text or "" for t in root.iter(SVG + "text"))
         self.assertIn("cycles per input byte", texts)
         self.assertIn("loss over the ideal, bits", texts)
+        # One input is its own total.
+        r = self.bench(*QUICK, "-c", "clrf", "--plot", "one.svg", os.path.join("in", "text.txt"))
+        self.assertEqual(r.status, 0, r.err)
+        panels = [g.get("data-input") for g in ET.fromstring(self.read("one.svg")).iter(SVG + "g")
+                  if g.get("class") == "panel"]
+        self.assertEqual(panels, ["in/text.txt"])
 
 
 class BuiltIn(BenchTest):
