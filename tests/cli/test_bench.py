@@ -252,7 +252,7 @@ class OptionErrors(BenchTest):
         r = self.bench("--help")
         self.assertEqual(r.status, 0)
         for option in ("--coders", "--iterations", "--warmup", "--min-time", "--no-verify", "--format",
-                       "--output", "--plot", "--version"):
+                       "--output", "--plot", "--columns", "--cpu", "--compare", "--against", "--version"):
             self.assertIn(option, r.out)
         r = self.bench("--version")
         self.assertEqual((r.status, r.out.strip()), (0, "talvorn_bench 1.04"))
