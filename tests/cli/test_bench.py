@@ -135,6 +135,12 @@ class Formats(BenchTest):
             if row["kind"] == "coder" and row["input"] != "in/empty.bin":
                 self.assertGreater(float(row["size_bytes"]), 0)
                 self.assertGreater(float(row["decode_mb_s_best"]), 0)
+                self.assertGreater(float(row["alone_decode_cycles_per_interval"]), 0)
+                self.assertGreater(float(row["cold_encode_mb_s"]), 0)
+                self.assertGreaterEqual(float(row["loss_bits"]), 0)
+                self.assertEqual(row["loss_ppm"] == "", row["input"] == "total")
+            if row["coder"] == "ideal" and row["input"] != "in/empty.bin":
+                self.assertGreaterEqual(float(row["size_bytes"]), 4)
 
     def test_table_and_markdown(self):
         inputs = self.make_inputs()
