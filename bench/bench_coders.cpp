@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CODER/all_coders.h"
+#include "bench/coder_unit.h"
 #include "bench/model_only_coder.h"
 
 const std::vector<std::string>& coder_names() {
@@ -17,11 +18,17 @@ const std::vector<std::string>& coder_names() {
     return names;
 }
 
-coder_measurement measure_coder_at(size_t index, input_session& session, const run_plan& plan) {
+coder_measurement measure_coder_at(size_t index, input_session& session, const run_plan& plan,
+                                   const interval_trace& trace) {
     if (index >= CODER_COUNT) throw std::out_of_range("no coder at index " + std::to_string(index));
     coder_measurement m;
-    with_coder_at(index, [&]<class Coder>() { m = measure_coder<Coder>(session, plan); });
+    with_coder_at(index, [&]<class Coder>() { m = measure_coder_unit<Coder>(session, plan, trace); });
     return m;
+}
+
+void measure_cold_at(size_t index, cold_files& files, const run_plan& plan, coder_measurement& m) {
+    if (index >= CODER_COUNT) throw std::out_of_range("no coder at index " + std::to_string(index));
+    with_coder_at(index, [&]<class Coder>() { measure_cold_unit<Coder>(files, plan, m); });
 }
 
 coder_measurement measure_model_alone(input_session& session, const run_plan& plan) {

@@ -7,13 +7,17 @@
 
 #include "IOLIB/io_ramd.h"
 #include "bench/bench_coders.h"
+#include "bench/compare.h"
 #include "bench/entropy.h"
 #include "bench/inputs.h"
+#include "bench/interval_trace.h"
 #include "bench/machine.h"
 #include "bench/options.h"
 #include "bench/plot_svg.h"
 #include "bench/progress.h"
 #include "bench/report.h"
+#include "bench/report_json.h"
+#include "driver/platform.h"
 
 namespace {
 
@@ -33,14 +37,27 @@ input_result measure_input(const bench_input& input, const bench_options& o, pro
     r.length = in_stream.len;
     r.entropy_bits_per_byte = order0_entropy(in_stream.data, in_stream.len);
     r.entropy_bytes = entropy_bytes(r.entropy_bits_per_byte, r.length);
-    input_session session(input.name);
-    progress.show(number, count, input.name, "memcpy");
-    r.copy = session.measure_copy(o.plan);
-    progress.show(number, count, input.name, "model alone");
-    r.model = measure_model_alone(session, o.plan);
-    for (size_t index : o.coders) {
-        progress.show(number, count, input.name, coder_names()[index]);
-        r.coders.push_back(measure_coder_at(index, session, o.plan));
+    {
+        input_session session(input.name);
+        progress.show(number, count, input.name, "intervals");
+        const interval_trace trace = record_intervals();
+        r.intervals = trace.size();
+        r.ideal_bits = ideal_bits(trace);
+        progress.show(number, count, input.name, "memcpy");
+        r.copy = session.measure_copy(o.plan);
+        progress.show(number, count, input.name, "model alone");
+        r.model = measure_model_alone(session, o.plan);
+        for (size_t index : o.coders) {
+            progress.show(number, count, input.name, coder_names()[index]);
+            r.coders.push_back(measure_coder_at(index, session, o.plan, trace));
+        }
+    }
+    // The session has given the streams back: the cold runs use the
+    // programs' own buffers.
+    cold_files cold(input.name);
+    for (size_t k = 0; k < o.coders.size(); ++k) {
+        progress.show(number, count, input.name, coder_names()[o.coders[k]] + " cold");
+        measure_cold_at(o.coders[k], cold, o.plan, r.coders[k]);
     }
     return r;
 }
@@ -60,6 +77,17 @@ bool finish_output(std::ostream& out, const std::string& path) {
     return false;
 }
 
+// Writes the comparison of `now` with the base run to standard output.
+bool print_comparison(const nlohmann::json& base, const nlohmann::json& now, const std::string& base_path) {
+    try {
+        write_comparison(std::cout, base, now, base_path);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "talvorn_bench: cannot compare with %s: %s\n", base_path.c_str(), e.what());
+        return false;
+    }
+    return finish_output(std::cout, "");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,10 +95,31 @@ int main(int argc, char** argv) {
     const parse_result parsed = parse_options(argc, argv, o);
     if (!parsed.run) return parsed.exit_code;
 
-    // Both files are created before any measuring, so a bad path costs nothing.
+    // The base of a comparison is read, and the files are created, before any
+    // measuring, so a bad path costs nothing.
+    nlohmann::json base;
+    if (!o.compare_path.empty()) {
+        try {
+            base = read_results(o.compare_path);
+            if (!o.against_path.empty()) {
+                return print_comparison(base, read_results(o.against_path), o.compare_path) ? 0 : EXIT_ERROR;
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "talvorn_bench: %s\n", e.what());
+            return EXIT_ERROR;
+        }
+    }
     std::ofstream results_file, plot_file;
     if (!o.output_path.empty() && !open_output(results_file, o.output_path, "results")) return EXIT_ERROR;
     if (!o.plot_path.empty() && !open_output(plot_file, o.plot_path, "chart")) return EXIT_ERROR;
+
+    if (o.cpu >= 0) {
+        const std::string refused = platform_pin_to_processor(static_cast<unsigned>(o.cpu));
+        if (!refused.empty()) {
+            std::fprintf(stderr, "talvorn_bench: cannot run on CPU %d: %s\n", o.cpu, refused.c_str());
+            return EXIT_ERROR;
+        }
+    }
 
     progress_line progress;
     bool skipped = false;
@@ -82,6 +131,7 @@ int main(int argc, char** argv) {
     bench_results results;
     results.plan = o.plan;
     results.machine = describe_machine();
+    results.machine.pinned_cpu = o.cpu;
     try {
         for (size_t i = 0; i < inputs.size(); ++i) {
             progress.show(i + 1, inputs.size(), inputs[i].name, "loading");
@@ -110,11 +160,16 @@ int main(int argc, char** argv) {
     }
     results.total = total_of(results.inputs);
 
+    // A comparison takes standard output; the results then go only to -o.
+    const bool comparing = !o.compare_path.empty();
     std::ostream& out = o.output_path.empty() ? std::cout : results_file;
-    write_report(out, o.format, results);
-    if (!finish_output(out, o.output_path)) return EXIT_ERROR;
+    if (!comparing || !o.output_path.empty()) {
+        write_report(out, o.format, results, o.columns);
+        if (!finish_output(out, o.output_path)) return EXIT_ERROR;
+    }
+    if (comparing && !print_comparison(base, results_json(results), o.compare_path)) return EXIT_ERROR;
     if (!o.plot_path.empty()) {
-        write_plot(plot_file, results, o.plot_y);
+        write_plot(plot_file, results);
         if (!finish_output(plot_file, o.plot_path)) return EXIT_ERROR;
     }
     return skipped ? EXIT_SKIPPED : 0;

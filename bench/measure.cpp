@@ -69,6 +69,23 @@ void input_session::end_decode(bool verify, const char* coder) {
     }
 }
 
+void input_session::begin_alone_encode() { out_stream_rewind(); }
+
+void input_session::end_alone_encode(bool first_run, bool verify, const char* coder) {
+    if (!first_run && !verify) return;
+    const uint64_t payload = container_bytes() - CONTAINER_HEADER_BYTES;
+    if (out_stream.len != payload ||
+        std::memcmp(out_stream.data, container_.data() + CONTAINER_HEADER_BYTES, out_stream.len) != 0) {
+        fail(name_, coder, "the coder alone wrote " + std::to_string(out_stream.len) +
+                               " bytes unlike the payload of its container (" + std::to_string(payload) + " bytes)");
+    }
+}
+
+void input_session::begin_alone_decode() {
+    in_stream_view(container_.data() + CONTAINER_HEADER_BYTES,
+                   static_cast<uint32_t>(container_bytes() - CONTAINER_HEADER_BYTES));
+}
+
 void input_session::decode_failed(const char* coder, const char* what) {
     fail(name_, coder, std::string("round trip failed: the decoder stopped: ") + what);
 }

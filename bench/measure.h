@@ -10,8 +10,15 @@
 
 #include "MODEL/corrupt_input.h"
 #include "MODEL/o0c_v2a.h"
+#include "bench/coder_alone.h"
+#include "bench/interval_trace.h"
+#include "bench/loss_split.h"
 #include "bench/timing_stats.h"
 #include "driver/container.h"
+
+// The container's header: the uncompressed length, 4 bytes, before the
+// coder's payload.
+constexpr uint32_t CONTAINER_HEADER_BYTES = 4;
 
 struct run_plan {
     uint32_t warmup = 1;      // runs made and checked, but not timed
@@ -26,6 +33,13 @@ struct coder_measurement {
     uint64_t intervals = 0;        // model_only: intervals per encode run; else 0
     span_summary encode;
     span_summary decode;
+    span_summary alone_encode;  // the coder alone on the recorded intervals
+    span_summary alone_decode;
+    loss_split loss;  // the loss over the ideal: fixed, and growing with the intervals
+    span_summary cold_encode;  // as a program runs: the source read, fresh buffers
+    span_summary cold_decode;
+    double cold_encode_faults = 0;  // page faults per cold run
+    double cold_decode_faults = 0;
 };
 
 // A round trip that did not give back the input, or an encoder whose output
@@ -57,6 +71,14 @@ public:
     [[noreturn]] void decode_failed(const char* coder, const char* what);
 
     uint64_t container_bytes() const { return container_.size() - IN_STREAM_TAIL; }
+
+    // The coder alone. Encode: out_stream is the empty encode buffer, and at
+    // the end it must hold the payload of the container (checked on the
+    // first run, and on every run when verifying). Decode: in_stream is the
+    // container's payload.
+    void begin_alone_encode();
+    void end_alone_encode(bool first_run, bool verify, const char* coder);
+    void begin_alone_decode();
 
     // memcpy of the input into the decode buffer, the speed ceiling.
     span_summary measure_copy(const run_plan& plan);
@@ -108,4 +130,51 @@ coder_measurement measure_coder(input_session& session, const run_plan& plan, Co
     m.encode = summarize(encode);
     m.decode = summarize(decode);
     return m;
+}
+
+// Runs of a fresh `Coder` alone on the input's recorded intervals, after its
+// full runs have left the container in `session`; the figures go to
+// m.alone_encode and m.alone_decode.
+template <order0_coder Coder>
+void measure_alone(input_session& session, const run_plan& plan, const interval_trace& trace,
+                   coder_measurement& m) {
+    const char* name = Coder::name;
+    span_samples encode;
+    span_samples decode;
+    Coder coder{};
+    for (uint32_t run = 0;; ++run) {
+        const bool timed = run >= plan.warmup;
+        session.begin_alone_encode();
+        span_start start = span_begin();
+        encode_intervals(coder, trace);
+        if (timed) span_end(start, encode);
+        session.end_alone_encode(run == 0, plan.verify, name);
+
+        session.begin_alone_decode();
+        try {
+            start = span_begin();
+            const bool inside = decode_intervals(coder, trace);
+            if (timed) span_end(start, decode);
+            if (!inside) session.decode_failed(name, "a count of the coder alone fell outside its interval");
+        } catch (const corrupt_input& e) {
+            session.decode_failed(name, e.what());
+        }
+        if (timed && plan_done(plan, encode, decode)) break;
+    }
+    m.alone_encode = summarize(encode);
+    m.alone_decode = summarize(decode);
+}
+
+// The coder's loss at evenly spaced ends of the interval stream, fitted
+// (untimed); the whole stream's end must give the container's payload.
+template <order0_coder Coder>
+void measure_loss_split(input_session& session, const interval_trace& trace, coder_measurement& m) {
+    session.begin_alone_encode();
+    const std::vector<size_t> ends = loss_checkpoints(trace.size());
+    const std::vector<uint64_t> bytes = payload_bytes_at<Coder>(trace, ends);
+    if (!bytes.empty() && bytes.back() != session.container_bytes() - CONTAINER_HEADER_BYTES) {
+        throw verification_error(std::string(Coder::name) + ": the coder alone, flushed at the end, wrote " +
+                                 std::to_string(bytes.back()) + " bytes unlike its payload");
+    }
+    m.loss = fit_loss(ends, bytes, ideal_bits_at(trace, ends));
 }

@@ -50,6 +50,29 @@ std::vector<size_t> coder_indices(const std::string& list) {
     return once;
 }
 
+// Names of column_set_names(), separated by commas, or "all"; kept in the
+// sets' own order.
+std::vector<column_set> column_sets(const std::string& list) {
+    const auto& names = column_set_names();
+    std::vector<bool> wanted(names.size(), false);
+    for (const std::string& item : split_at_commas(list)) {
+        auto it = std::find_if(names.begin(), names.end(), [&](const char* n) { return item == n; });
+        if (item == "all") {
+            wanted.assign(names.size(), true);
+        } else if (it == names.end()) {
+            throw CLI::ValidationError("--columns", "unknown column set '" + item +
+                                                        "' (sets: all, " + joined({names.begin(), names.end()}) + ")");
+        } else {
+            wanted[static_cast<size_t>(it - names.begin())] = true;
+        }
+    }
+    std::vector<column_set> sets;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (wanted[i]) sets.push_back(static_cast<column_set>(i));
+    }
+    return sets;
+}
+
 }  // namespace
 
 parse_result parse_options(int argc, char** argv, bench_options& o) {
@@ -93,19 +116,32 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
         ->capture_default_str();
     app.add_option("-o,--output", o.output_path, "Write the results to FILE instead of standard output")
         ->type_name("FILE");
-    app.add_option("--plot", o.plot_path, "Draw an SVG chart of the total per coder into FILE")->type_name("FILE");
-    const std::map<std::string, plot_axis> axes{{"bpb", plot_axis::bits_per_byte}, {"size", plot_axis::size}};
-    std::string axis_name = "bpb";
-    app.add_option("--plot-y", axis_name, "What the chart's vertical axis shows: bpb (bits per byte) or size")
-        ->check(CLI::IsMember(axes))
-        ->type_name("AXIS")
+    app.add_option("--plot", o.plot_path, "Draw an SVG chart into FILE: per input and the total, each coder's cycles per byte (the model's share and its own) and its loss over the ideal")->type_name("FILE");
+
+    std::string column_list = "all";
+    app.add_option("--columns", column_list,
+                   "Column sets of the table and markdown, separated by commas: all, size, loss, speed, cycles, "
+                   "alone, cold (csv and json carry all)")
+        ->type_name("LIST")
         ->capture_default_str();
+    app.add_option("--cpu", o.cpu, "Pin the bench to processor N (the number the system gives it)")
+        ->check(CLI::Range(0, 65535))
+        ->type_name("N");
+
+    auto* compare = app.add_option("--compare", o.compare_path,
+                                   "Print each figure as a ratio to those of an earlier run's JSON (same inputs "
+                                   "and coders), marking changes larger than both runs' spread")
+                        ->type_name("BASE.json");
+    app.add_option("--against", o.against_path,
+                   "With --compare: the new figures from this earlier run's JSON instead of measuring")
+        ->type_name("FILE.json")
+        ->needs(compare);
 
     try {
         app.parse(argc, argv);
+        o.columns = column_sets(column_list);
         o.coders = coder_indices(coder_list);
         o.format = formats.at(format_name);
-        o.plot_y = axes.at(axis_name);
     } catch (const CLI::ParseError& e) {
         int code = app.exit(e);
         return {false, code == 0 ? 0 : EXIT_USAGE};

@@ -8,8 +8,6 @@
 #include "bench/measure.h"
 #include "bench/report.h"
 
-enum class plot_axis { bits_per_byte, size };
-
 struct bench_options {
     std::vector<std::string> paths;  // empty: the built-in inputs
     std::vector<size_t> coders;      // indices into coder_names(), in the order given
@@ -17,7 +15,12 @@ struct bench_options {
     output_format format = output_format::table;
     std::string output_path;  // empty: standard output
     std::string plot_path;    // empty: no chart
-    plot_axis plot_y = plot_axis::bits_per_byte;
+    // The column sets of the table and markdown, in the order of column_set.
+    std::vector<column_set> columns{column_set::size, column_set::loss, column_set::speed, column_set::cycles,
+                                    column_set::alone};
+    int cpu = -1;  // the processor to pin the bench to; -1: none
+    std::string compare_path;  // a base run's JSON to compare with; empty: none
+    std::string against_path;  // a saved run to compare instead of measuring; empty: measure
 };
 
 // Exit status of a command-line error.

@@ -11,6 +11,7 @@ namespace {
 const char* kind_key(row_kind k) {
     switch (k) {
         case row_kind::entropy:
+        case row_kind::ideal:
         case row_kind::copy:
         case row_kind::model: return "reference";
         case row_kind::coder: return "coder";

@@ -4,20 +4,43 @@
 
 namespace {
 
+using set = column_set;
+
 const std::array<column_info, COLUMN_COUNT> COLUMNS = {{
-    {"size_bytes", "", "size", 0},
-    {"ratio", "", "ratio", 3},
-    {"bits_per_byte", "", "bits/B", 3},
-    {"overhead_percent", "", "over %", 2},
-    {"encode_mb_s_median", "encode MB/s", "median", 1},
-    {"encode_mb_s_best", "encode MB/s", "best", 1},
-    {"decode_mb_s_median", "decode MB/s", "median", 1},
-    {"decode_mb_s_best", "decode MB/s", "best", 1},
-    {"encode_cycles_per_byte_median", "enc cycles/B", "median", 1},
-    {"encode_cycles_per_byte_best", "enc cycles/B", "best", 1},
-    {"decode_cycles_per_byte_median", "dec cycles/B", "median", 1},
-    {"decode_cycles_per_byte_best", "dec cycles/B", "best", 1},
+    {"size_bytes", set::size, "", "size", 0},
+    {"ratio", set::size, "", "ratio", 3},
+    {"bits_per_byte", set::size, "", "bits/B", 3},
+    {"overhead_percent", set::size, "", "over %", 2},
+    {"loss_bytes", set::loss, "loss over ideal", "bytes", 0},
+    {"loss_bits", set::loss, "loss over ideal", "bits", 1},
+    {"loss_ppm", set::loss, "loss over ideal", "ppm", 1},
+    {"loss_fixed_bits", set::loss, "loss over ideal", "fixed", 1},
+    {"loss_growing_ppm", set::loss, "loss over ideal", "grow ppm", 2},
+    {"encode_mb_s_median", set::speed, "encode MB/s", "median", 1},
+    {"encode_mb_s_best", set::speed, "encode MB/s", "best", 1},
+    {"encode_spread_percent", set::speed, "encode MB/s", "mad%", 1},
+    {"decode_mb_s_median", set::speed, "decode MB/s", "median", 1},
+    {"decode_mb_s_best", set::speed, "decode MB/s", "best", 1},
+    {"decode_spread_percent", set::speed, "decode MB/s", "mad%", 1},
+    {"encode_cycles_per_byte_median", set::cycles, "enc cycles/B", "median", 1},
+    {"encode_cycles_per_byte_best", set::cycles, "enc cycles/B", "best", 1},
+    {"decode_cycles_per_byte_median", set::cycles, "dec cycles/B", "median", 1},
+    {"decode_cycles_per_byte_best", set::cycles, "dec cycles/B", "best", 1},
+    {"alone_encode_cycles_per_interval", set::alone, "alone enc", "cyc/int", 1},
+    {"alone_encode_spread_percent", set::alone, "alone enc", "mad%", 1},
+    {"alone_decode_cycles_per_interval", set::alone, "alone dec", "cyc/int", 1},
+    {"alone_decode_spread_percent", set::alone, "alone dec", "mad%", 1},
+    {"alone_encode_mb_s", set::alone, "alone MB/s", "enc", 1},
+    {"alone_decode_mb_s", set::alone, "alone MB/s", "dec", 1},
+    {"cold_encode_mb_s", set::cold, "cold MB/s", "enc", 1},
+    {"cold_decode_mb_s", set::cold, "cold MB/s", "dec", 1},
+    {"cold_encode_over_warm", set::cold, "cold/warm", "enc", 2},
+    {"cold_decode_over_warm", set::cold, "cold/warm", "dec", 2},
+    {"cold_encode_faults", set::cold, "faults/run", "enc", 0},
+    {"cold_decode_faults", set::cold, "faults/run", "dec", 0},
 }};
+
+const std::array<const char*, 6> SET_NAMES = {"size", "loss", "speed", "cycles", "alone", "cold"};
 
 using row_values = std::array<std::optional<double>, COLUMN_COUNT>;
 
@@ -37,9 +60,42 @@ void put_speed(row_values& v, uint64_t length, const span_summary& enc, const sp
     v[COL_ENCODE_CYCLES_BEST] = cycles_per_input_byte(length, enc.best_cycles);
     v[COL_DECODE_CYCLES] = cycles_per_input_byte(length, dec.median_cycles);
     v[COL_DECODE_CYCLES_BEST] = cycles_per_input_byte(length, dec.best_cycles);
+    if (enc.runs != 0) v[COL_ENCODE_SPREAD] = spread_percent(enc);
+    if (dec.runs != 0) v[COL_DECODE_SPREAD] = spread_percent(dec);
 }
 
-void add_rows(const input_result& r, std::vector<report_row>& rows) {
+void put_alone(row_values& v, const input_result& r, const coder_measurement& m) {
+    v[COL_ALONE_ENCODE_CYCLES] = cycles_per_interval(r.intervals, m.alone_encode.median_cycles);
+    v[COL_ALONE_DECODE_CYCLES] = cycles_per_interval(r.intervals, m.alone_decode.median_cycles);
+    if (m.alone_encode.runs != 0) v[COL_ALONE_ENCODE_SPREAD] = spread_percent(m.alone_encode);
+    if (m.alone_decode.runs != 0) v[COL_ALONE_DECODE_SPREAD] = spread_percent(m.alone_decode);
+    v[COL_ALONE_ENCODE_MB_S] = speed_mb_s(r.length, m.alone_encode.median_seconds);
+    v[COL_ALONE_DECODE_MB_S] = speed_mb_s(r.length, m.alone_decode.median_seconds);
+}
+
+// Speeds as a program runs, and over the warm rows' (below 1: slower).
+void put_cold(row_values& v, const input_result& r, const coder_measurement& m) {
+    v[COL_COLD_ENCODE_MB_S] = speed_mb_s(r.length, m.cold_encode.median_seconds);
+    v[COL_COLD_DECODE_MB_S] = speed_mb_s(r.length, m.cold_decode.median_seconds);
+    if (m.cold_encode.median_seconds > 0) v[COL_COLD_ENCODE_RATIO] = m.encode.median_seconds / m.cold_encode.median_seconds;
+    if (m.cold_decode.median_seconds > 0) v[COL_COLD_DECODE_RATIO] = m.decode.median_seconds / m.cold_decode.median_seconds;
+    if (m.cold_encode.runs != 0) v[COL_COLD_ENCODE_FAULTS] = m.cold_encode_faults;
+    if (m.cold_decode.runs != 0) v[COL_COLD_DECODE_FAULTS] = m.cold_decode_faults;
+}
+
+// Parts per million compare a coder file by file; the total's ppm would
+// weigh the inputs by size and is left out.
+void put_loss(row_values& v, const input_result& r, const coder_measurement& m, bool total) {
+    v[COL_LOSS_BYTES] = static_cast<double>(loss_bytes(m.container_bytes, r.ideal_bits));
+    v[COL_LOSS_BITS] = loss_bits(m.container_bytes, r.ideal_bits);
+    v[COL_LOSS_FIXED] = m.loss.fixed_bits;
+    if (!total) {
+        v[COL_LOSS_PPM] = loss_ppm(m.container_bytes, r.ideal_bits);
+        v[COL_LOSS_GROWING_PPM] = growing_loss_ppm(m.loss, r.intervals, r.ideal_bits);
+    }
+}
+
+void add_rows(const input_result& r, bool total, std::vector<report_row>& rows) {
     report_row entropy{r.name, row_kind::entropy, "entropy", {}};
     put_size(entropy.values, r, r.entropy_bytes);
     // The implied size of an input of one byte value is 0; its bits per byte
@@ -47,6 +103,12 @@ void add_rows(const input_result& r, std::vector<report_row>& rows) {
     entropy.values[COL_BITS_PER_BYTE] = r.length != 0 ? std::optional<double>(r.entropy_bits_per_byte)
                                                       : std::nullopt;
     rows.push_back(entropy);
+
+    report_row ideal{r.name, row_kind::ideal, "ideal", {}};
+    put_size(ideal.values, r, static_cast<double>(ideal_container_bytes(r.ideal_bits)));
+    ideal.values[COL_OVERHEAD] = overhead_percent(static_cast<double>(ideal_container_bytes(r.ideal_bits)),
+                                                  r.entropy_bytes);
+    rows.push_back(ideal);
 
     report_row copy{r.name, row_kind::copy, "memcpy", {}};
     put_speed(copy.values, r.length, r.copy, r.copy);
@@ -61,7 +123,10 @@ void add_rows(const input_result& r, std::vector<report_row>& rows) {
         const double size = static_cast<double>(m.container_bytes);
         put_size(row.values, r, size);
         row.values[COL_OVERHEAD] = overhead_percent(size, r.entropy_bytes);
+        put_loss(row.values, r, m, total);
         put_speed(row.values, r.length, m.encode, m.decode);
+        put_alone(row.values, r, m);
+        put_cold(row.values, r, m);
         rows.push_back(row);
     }
 }
@@ -70,10 +135,12 @@ void add_rows(const input_result& r, std::vector<report_row>& rows) {
 
 const std::array<column_info, COLUMN_COUNT>& columns() { return COLUMNS; }
 
+const std::array<const char*, 6>& column_set_names() { return SET_NAMES; }
+
 std::vector<report_row> report_rows(const bench_results& results) {
     std::vector<report_row> rows;
-    for (const input_result& r : results.inputs) add_rows(r, rows);
-    if (!results.inputs.empty()) add_rows(results.total, rows);
+    for (const input_result& r : results.inputs) add_rows(r, false, rows);
+    if (!results.inputs.empty()) add_rows(results.total, true, rows);
     return rows;
 }
 
@@ -93,11 +160,49 @@ std::vector<std::string> report_legend(const bench_results& results) {
     lines.push_back(
         "size: the compressed file (4-byte header and payload); ratio: input / size; bits/B: 8 * size / input");
     lines.push_back("over %: size over the order-0 entropy size (below 0 where the adaptive model gains on "
-                    "the whole input's frequencies, as on runs)");
-    lines.push_back("MB/s: 10^6 input bytes a second; cycles/B: time-stamp counter cycles per input byte");
+                    "the whole input's frequencies)");
+    lines.push_back("ideal: the information content of the model's intervals, sum of log2(tot / freq), as a "
+                    "container (bytes rounded up, header)");
+    lines.push_back("loss over ideal: size less the ideal's; payload bits less the ideal bits, in ppm of the ideal "
+                    "(per input: ppm do not add up)");
+    lines.push_back("fixed, grow ppm: a line fitted to the loss at 64 ends of the stream: bits at no interval "
+                    "(start, flush, rounding), the rest in ppm");
+    lines.push_back("MB/s: 10^6 input bytes a second; cycles/B: time-stamp counter cycles per input byte; "
+                    "mad%: median absolute deviation, % of median");
+    lines.push_back("alone: the coder on the recorded intervals without the model (bytes checked against its "
+                    "payload): cycles per interval");
+    lines.push_back("cold: as a program runs, the source read from a file into fresh buffers inside the span; "
+                    "cold/warm: speed over the warm rows'");
     lines.push_back("entropy: order-0 empirical entropy and implied size; memcpy: copying the input; "
-                    "model: the model's loops with a coder that only counts intervals");
-    lines.push_back(fmt::format("machine: {}; {}; {}", results.machine.cpu, results.machine.compiler,
-                                results.machine.flags));
+                    "model: the loops with a coder that only counts");
+    const machine_facts& m = results.machine;
+    lines.push_back(fmt::format("machine: {}; TSC {:.3f} GHz; {}; {}; {}", m.cpu, m.tsc_hz / 1e9,
+                                m.pinned_cpu < 0 ? "not pinned" : fmt::format("pinned to CPU {}", m.pinned_cpu),
+                                m.compiler, m.flags));
+    return lines;
+}
+
+std::vector<std::string> spread_warnings(const bench_results& results) {
+    std::vector<std::string> lines;
+    auto check = [&](const std::string& input, const std::string& what, const span_summary& s) {
+        const double spread = spread_percent(s);
+        if (spread <= SPREAD_WARNING_PERCENT) return;
+        lines.push_back(fmt::format("warning: {} {}: the runs scatter by {:.1f} % of the median (over {:g} %); "
+                                    "try more runs, --cpu",
+                                    input, what, spread, SPREAD_WARNING_PERCENT));
+    };
+    for (const input_result& r : results.inputs) {
+        check(r.name, "memcpy", r.copy);
+        check(r.name, "model encode", r.model.encode);
+        check(r.name, "model decode", r.model.decode);
+        for (const coder_measurement& m : r.coders) {
+            check(r.name, m.coder + " encode", m.encode);
+            check(r.name, m.coder + " decode", m.decode);
+            check(r.name, m.coder + " alone encode", m.alone_encode);
+            check(r.name, m.coder + " alone decode", m.alone_decode);
+            check(r.name, m.coder + " cold encode", m.cold_encode);
+            check(r.name, m.coder + " cold decode", m.cold_decode);
+        }
+    }
     return lines;
 }

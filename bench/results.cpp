@@ -1,5 +1,7 @@
 #include "bench/results.h"
 
+#include <cmath>
+
 namespace {
 
 void add_measurement(coder_measurement& total, const coder_measurement& part) {
@@ -8,6 +10,13 @@ void add_measurement(coder_measurement& total, const coder_measurement& part) {
     total.intervals += part.intervals;
     add_summary(total.encode, part.encode);
     add_summary(total.decode, part.decode);
+    add_summary(total.alone_encode, part.alone_encode);
+    add_summary(total.alone_decode, part.alone_decode);
+    add_summary(total.cold_encode, part.cold_encode);
+    add_summary(total.cold_decode, part.cold_decode);
+    total.cold_encode_faults += part.cold_encode_faults;
+    total.cold_decode_faults += part.cold_decode_faults;
+    total.loss.fixed_bits += part.loss.fixed_bits;  // each input pays it; the slopes do not add up
 }
 
 }  // namespace
@@ -20,6 +29,8 @@ input_result total_of(const std::vector<input_result>& inputs) {
     for (const input_result& r : inputs) {
         total.length += r.length;
         total.entropy_bytes += r.entropy_bytes;
+        total.intervals += r.intervals;
+        total.ideal_bits += r.ideal_bits;
         add_summary(total.copy, r.copy);
         add_measurement(total.model, r.model);
         for (size_t i = 0; i < r.coders.size() && i < total.coders.size(); ++i) {
@@ -57,4 +68,31 @@ std::optional<double> speed_mb_s(uint64_t length, double seconds) {
 std::optional<double> cycles_per_input_byte(uint64_t length, double cycles) {
     if (length == 0 || cycles <= 0) return std::nullopt;
     return cycles_per_byte(length, cycles);
+}
+
+std::optional<double> cycles_per_interval(uint64_t intervals, double cycles) {
+    if (intervals == 0 || cycles <= 0) return std::nullopt;
+    return cycles / static_cast<double>(intervals);
+}
+
+uint64_t ideal_container_bytes(double ideal_bits) {
+    return static_cast<uint64_t>(std::ceil(ideal_bits / 8)) + CONTAINER_HEADER_BYTES;
+}
+
+int64_t loss_bytes(uint64_t container_bytes, double ideal_bits) {
+    return static_cast<int64_t>(container_bytes) - static_cast<int64_t>(ideal_container_bytes(ideal_bits));
+}
+
+double loss_bits(uint64_t container_bytes, double ideal_bits) {
+    return 8.0 * static_cast<double>(container_bytes - CONTAINER_HEADER_BYTES) - ideal_bits;
+}
+
+std::optional<double> loss_ppm(uint64_t container_bytes, double ideal_bits) {
+    if (ideal_bits <= 0) return std::nullopt;
+    return loss_bits(container_bytes, ideal_bits) / ideal_bits * 1e6;
+}
+
+std::optional<double> growing_loss_ppm(const loss_split& loss, uint64_t intervals, double ideal_bits) {
+    if (ideal_bits <= 0) return std::nullopt;
+    return loss.growing_bits_per_interval * static_cast<double>(intervals) / ideal_bits * 1e6;
 }

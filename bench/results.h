@@ -14,13 +14,17 @@ struct input_result {
     uint64_t length = 0;
     double entropy_bits_per_byte = 0;
     double entropy_bytes = 0;  // implied size: entropy * length / 8
+    uint64_t intervals = 0;    // the model's interval stream: its length
+    double ideal_bits = 0;     // and its information content, sum of log2(tot / freq)
     span_summary copy;         // memcpy of the input
     coder_measurement model;   // the loops with the model_only coder
     std::vector<coder_measurement> coders;
 };
 
 struct machine_facts {
-    std::string cpu;
+    std::string cpu;     // the processor's name, and its family and model numbers
+    double tsc_hz = 0;   // the time-stamp counter's rate, measured against the clock
+    int pinned_cpu = -1;  // the processor the bench ran on (--cpu); -1: any
     std::string compiler;
     std::string flags;
 };
@@ -43,3 +47,18 @@ std::optional<double> bits_per_byte(double size, uint64_t length);      // 8 * s
 std::optional<double> overhead_percent(double size, double entropy_size);
 std::optional<double> speed_mb_s(uint64_t length, double seconds);
 std::optional<double> cycles_per_input_byte(uint64_t length, double cycles);
+std::optional<double> cycles_per_interval(uint64_t intervals, double cycles);
+
+// The ideal as a container: the payload rounded up to whole bytes, and the
+// header, so that it compares with a coder's size.
+uint64_t ideal_container_bytes(double ideal_bits);
+// A coder's loss over the ideal code for the same intervals: its container
+// less ideal_container_bytes, and its payload in bits less the ideal bits.
+int64_t loss_bytes(uint64_t container_bytes, double ideal_bits);
+double loss_bits(uint64_t container_bytes, double ideal_bits);
+// The loss in bits in parts per million of the ideal; empty for an ideal of
+// 0 bits (an empty input, a single byte).
+std::optional<double> loss_ppm(uint64_t container_bytes, double ideal_bits);
+// The part of the loss that grows with the intervals, over the whole stream,
+// in ppm of the ideal.
+std::optional<double> growing_loss_ppm(const loss_split& loss, uint64_t intervals, double ideal_bits);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "driver/platform.h"
 
@@ -44,6 +45,9 @@ span_summary summarize(const span_samples& samples) {
     s.best_seconds = least(samples.seconds);
     s.median_cycles = median(samples.cycles);
     s.best_cycles = least(samples.cycles);
+    std::vector<double> deviations;
+    for (double v : samples.seconds) deviations.push_back(std::fabs(v - s.median_seconds));
+    s.mad_seconds = median(deviations);
     s.runs = static_cast<uint32_t>(samples.seconds.size());
     return s;
 }
@@ -53,7 +57,12 @@ void add_summary(span_summary& total, const span_summary& part) {
     total.best_seconds += part.best_seconds;
     total.median_cycles += part.median_cycles;
     total.best_cycles += part.best_cycles;
+    total.mad_seconds += part.mad_seconds;
     total.runs += part.runs;
+}
+
+double spread_percent(const span_summary& s) {
+    return s.median_seconds > 0 ? s.mad_seconds / s.median_seconds * 100 : 0;
 }
 
 double megabytes_per_second(uint64_t bytes, double seconds) {

@@ -16,6 +16,7 @@ struct span_summary {
     double best_seconds = 0;
     double median_cycles = 0;
     double best_cycles = 0;
+    double mad_seconds = 0;  // median absolute deviation from median_seconds
     uint32_t runs = 0;
 };
 
@@ -30,12 +31,20 @@ span_start span_begin();
 // clock so that the cycle span lies inside the time span.
 void span_end(const span_start& start, span_samples& samples);
 
-// The median (mean of the two middle values for an even count) and the
-// minimum; all zero for no samples.
+// The median (mean of the two middle values for an even count), the minimum
+// and the median absolute deviation; all zero for no samples.
 span_summary summarize(const span_samples& samples);
 
-// Sums the summaries of several files span by span (the total of medians).
+// Sums the summaries of several files span by span (the total of medians,
+// and of the deviations).
 void add_summary(span_summary& total, const span_summary& part);
+
+// How far the runs scatter: the median absolute deviation as a percentage of
+// the median; 0 without runs.
+double spread_percent(const span_summary& s);
+
+// A spread above this makes the median doubtful; the reports warn of it.
+constexpr double SPREAD_WARNING_PERCENT = 5.0;
 
 // MB/s (10^6 bytes a second) and cycles per byte of `bytes` bytes moved.
 double megabytes_per_second(uint64_t bytes, double seconds);

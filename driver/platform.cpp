@@ -2,12 +2,16 @@
 
 #include "driver/platform_text.h"
 
+#include <cerrno>
+#include <cstring>
+
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
 #include <ctime>
 #else
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -166,6 +170,23 @@ bool platform_same_file(std::FILE* f, const char* path) {
 }
 
 #endif
+
+std::string platform_pin_to_processor(unsigned processor) {
+#if defined(__linux__)
+    if (processor >= CPU_SETSIZE) return "no such processor";
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(processor, &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0) {
+        if (errno == EINVAL) return "the system has no such processor, or does not let this process use it";
+        return std::strerror(errno);
+    }
+    return "";
+#else
+    (void)processor;
+    return "pinning to a processor is not supported on this system";
+#endif
+}
 
 bool platform_is_terminal(std::FILE* f) {
 #if defined(_WIN32)

@@ -42,6 +42,12 @@ std::FILE* platform_open_source(const char* path, file_facts& facts);
 // the path does not exist or cannot be inspected.
 bool platform_same_file(std::FILE* f, const char* path);
 
+// Lets the calling process run only on processor `processor` (the system's
+// number for it), as the bench's --cpu asks. Returns "" on success, else why
+// not (a processor that does not exist or is not allowed, a system without
+// the call).
+std::string platform_pin_to_processor(unsigned processor);
+
 // True when `f` is a terminal (console), so that output meant only for a
 // person watching, such as progress, can be left out of files and pipes.
 bool platform_is_terminal(std::FILE* f);

@@ -18,13 +18,14 @@ TEST(TimingStats, MedianAndBest) {
     struct stats_case {
         const char* name;
         std::vector<double> values;
-        double median, best;
+        double median, best, mad;
     };
     const std::vector<stats_case> cases = {
-        {"one", {3}, 3, 3},
-        {"odd count, unsorted", {5, 1, 4, 2, 3}, 3, 1},
-        {"even count: mean of the middle two", {4, 1, 3, 2}, 2.5, 1},
-        {"an outlier does not move the median", {2, 2, 100}, 2, 2},
+        {"one", {3}, 3, 3, 0},
+        {"odd count, unsorted", {5, 1, 4, 2, 3}, 3, 1, 1},
+        {"even count: mean of the middle two", {4, 1, 3, 2}, 2.5, 1, 1},
+        {"an outlier moves neither the median nor the deviation", {2, 2, 100}, 2, 2, 0},
+        {"deviations 1.25, 0.25, 0.75, 0.25: mean of the middle two", {10, 9.5, 10.5, 8.5}, 9.75, 8.5, 0.5},
     };
     for (const stats_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -35,6 +36,8 @@ TEST(TimingStats, MedianAndBest) {
         EXPECT_DOUBLE_EQ(s.best_seconds, c.best);
         EXPECT_DOUBLE_EQ(s.median_cycles, c.median * 1000);
         EXPECT_DOUBLE_EQ(s.best_cycles, c.best * 1000);
+        EXPECT_DOUBLE_EQ(s.mad_seconds, c.mad);
+        EXPECT_DOUBLE_EQ(spread_percent(s), c.mad / c.median * 100);
         EXPECT_EQ(s.runs, c.values.size());
     }
     span_summary none = summarize(span_samples{});
@@ -73,11 +76,17 @@ TEST(Results, TotalSumsSizesAndTimes) {
     a.name = "first";
     a.length = 1000;
     a.entropy_bytes = 400;
-    a.coders.push_back({"pindor", 500, 0, {2, 1, 20, 10, 5}, {4, 3, 40, 30, 5}});
+    a.intervals = 1100;
+    a.ideal_bits = 3000;
+    a.coders.push_back({"pindor", 500, 0, {2, 1, 20, 10, 0, 5}, {4, 3, 40, 30, 0, 5}, {1, 1, 9, 8, 0, 5}, {2, 2, 19, 18, 0, 5}, {40, 1e-5},
+                        {5, 4, 50, 40, 0, 5}, {6, 5, 60, 50, 0, 5}, 100, 200});
     b.name = "second";
     b.length = 3000;
     b.entropy_bytes = 600;
-    b.coders.push_back({"pindor", 700, 0, {6, 5, 60, 50, 5}, {8, 7, 80, 70, 5}});
+    b.intervals = 3300;
+    b.ideal_bits = 5000;
+    b.coders.push_back({"pindor", 700, 0, {6, 5, 60, 50, 0, 5}, {8, 7, 80, 70, 0, 5}, {3, 3, 29, 28, 0, 5}, {4, 4, 39, 38, 0, 5}, {30, 2e-5},
+                        {7, 6, 70, 60, 0, 5}, {8, 7, 80, 70, 0, 5}, 300, 400});
     input_result t = total_of({a, b});
     EXPECT_EQ(t.name, "total");
     EXPECT_EQ(t.length, 4000u);
@@ -90,6 +99,13 @@ TEST(Results, TotalSumsSizesAndTimes) {
     EXPECT_DOUBLE_EQ(t.coders[0].encode.best_seconds, 6);
     EXPECT_DOUBLE_EQ(t.coders[0].decode.median_cycles, 120);
     EXPECT_DOUBLE_EQ(t.coders[0].decode.best_cycles, 100);
+    EXPECT_DOUBLE_EQ(t.coders[0].alone_encode.median_cycles, 38);
+    EXPECT_DOUBLE_EQ(t.coders[0].alone_decode.best_cycles, 56);
+    EXPECT_EQ(t.intervals, 4400u);
+    EXPECT_DOUBLE_EQ(t.ideal_bits, 8000);
+    EXPECT_DOUBLE_EQ(t.coders[0].loss.fixed_bits, 70);
+    EXPECT_DOUBLE_EQ(t.coders[0].cold_encode.median_seconds, 12);
+    EXPECT_DOUBLE_EQ(t.coders[0].cold_decode_faults, 600);
 }
 
 }  // namespace

@@ -96,6 +96,27 @@ class Formats(BenchTest):
                     self.assertGreater(c["decode"]["median_mb_s"], 0)
                 else:
                     self.assertIsNone(c["bits_per_byte"])
+        self.assertGreater(doc["machine"]["tsc_hz"], 1e6)
+        self.assertIsNone(doc["machine"]["pinned_cpu"])
+        for entry in doc["inputs"] + [total]:
+            ideal = entry["ideal"]
+            self.assertEqual(ideal["size_bytes"], -(-ideal["bits"] // 8) + 4 if ideal["bits"] else 4)
+            for c in entry["coders"]:
+                loss = c["loss"]
+                self.assertAlmostEqual(loss["bits"], 8 * (c["size_bytes"] - 4) - ideal["bits"], places=6)
+                self.assertEqual(loss["bytes"], c["size_bytes"] - ideal["size_bytes"])
+                if entry is total or not ideal["bits"]:
+                    self.assertIsNone(loss["ppm"])
+                else:
+                    self.assertAlmostEqual(loss["ppm"], loss["bits"] / ideal["bits"] * 1e6)
+                alone = c["alone"]
+                self.assertEqual(alone["encode"]["runs"], c["encode"]["runs"])
+                self.assertEqual(c["cold"]["decode"]["runs"], c["decode"]["runs"])
+                self.assertGreater(c["cold"]["encode"]["median_seconds"], 0)
+                self.assertGreaterEqual(c["cold"]["encode"]["page_faults_per_run"], 0)
+                if entry["intervals"]:
+                    self.assertAlmostEqual(alone["decode"]["median_cycles_per_interval"],
+                                           alone["decode"]["median_cycles"] / entry["intervals"])
         for c in total["coders"]:
             self.assertEqual(c["size_bytes"],
                              sum(e["coders"][[x["coder"] for x in e["coders"]].index(c["coder"])]["size_bytes"]
@@ -109,22 +130,40 @@ class Formats(BenchTest):
         files = ["in/" + n for n in sorted(sample_files())] + ["total"]
         self.assertEqual(coder_rows, [(f, c) for f in files for c in CODERS])
         references = [(row["input"], row["coder"]) for row in rows if row["kind"] == "reference"]
-        self.assertEqual(references, [(f, ref) for f in files for ref in ("entropy", "memcpy", "model")])
+        self.assertEqual(references, [(f, ref) for f in files for ref in ("entropy", "ideal", "memcpy", "model")])
         for row in rows:
             if row["kind"] == "coder" and row["input"] != "in/empty.bin":
                 self.assertGreater(float(row["size_bytes"]), 0)
                 self.assertGreater(float(row["decode_mb_s_best"]), 0)
+                self.assertGreater(float(row["alone_decode_cycles_per_interval"]), 0)
+                self.assertGreater(float(row["cold_encode_mb_s"]), 0)
+                self.assertGreaterEqual(float(row["loss_bits"]), 0)
+                self.assertEqual(row["loss_ppm"] == "", row["input"] == "total")
+            if row["coder"] == "ideal" and row["input"] != "in/empty.bin":
+                self.assertGreaterEqual(float(row["size_bytes"]), 4)
 
     def test_table_and_markdown(self):
         inputs = self.make_inputs()
-        for fmt, marker in (("table", "input  "), ("markdown", "| input | coder |")):
-            with self.subTest(format=fmt):
-                r = self.bench("--format", fmt, *QUICK, "-c", "vorkade", inputs)
+        # The table comes in sections of whole column sets, each with every
+        # input (all sets take more than one); markdown is one table.
+        cases = [("table", "input  ", [], None), ("table", "input  ", ["--columns", "loss,size"], 1),
+                 ("table", "input  ", ["--columns", "alone"], 1), ("markdown", "| input | coder |", [], 1)]
+        for fmt, marker, columns, sections in cases:
+            with self.subTest(format=fmt, columns=columns):
+                r = self.bench("--format", fmt, *QUICK, "-c", "vorkade", *columns, inputs)
                 self.assertEqual(r.status, 0, r.err)
-                self.assertIn(marker, r.out)
-                self.assertEqual(r.out.count("vorkade"), len(sample_files()) + 1)
+                if sections is None:
+                    sections = r.out.count(marker)
+                    self.assertGreater(sections, 1)
+                self.assertEqual(r.out.count(marker), sections)
+                self.assertEqual(r.out.count("vorkade"), sections * (len(sample_files()) + 1))
                 self.assertIn("total", r.out)
                 self.assertIn("machine:", r.out)
+                if fmt == "table":
+                    self.assertLessEqual(max(len(line) for line in r.out.splitlines()), 132)
+                    table = r.out.split("1 timed runs")[0]
+                    self.assertEqual("cyc/int" in table, "alone" in columns or not columns)
+                    self.assertEqual("ppm" in table, "loss,size" in columns or not columns)
 
     def test_output_file(self):
         r = self.bench("--format", "json", *QUICK, "-o", "results.json", self.make_inputs())
@@ -139,21 +178,42 @@ class Formats(BenchTest):
 
 
 class Chart(BenchTest):
-    def test_svg_has_one_series_per_coder(self):
+    def test_svg_has_a_panel_per_input_and_the_figures_of_the_json(self):
         inputs = self.make_inputs()
-        for coders, y in ((CODERS, "bpb"), (["kolm_lb", "trevanok"], "size")):
-            with self.subTest(coders=coders, y=y):
-                r = self.bench(*QUICK, "-c", ",".join(coders), "--plot", "chart.svg", "--plot-y", y, inputs)
-                self.assertEqual(r.status, 0, r.err)
-                root = ET.fromstring(self.read("chart.svg"))
-                self.assertEqual(root.tag, SVG + "svg")
-                series = [g.get("data-coder") for g in root.iter(SVG + "g") if g.get("class") == "series"]
-                self.assertEqual(series, coders)
-                texts = " ".join(t.text or "" for t in root.iter(SVG + "text"))
-                self.assertIn("decode speed (MB/s", texts)
-                self.assertIn("bits per input byte" if y == "bpb" else "compressed size", texts)
-                references = [g.get("data-reference") for g in root.iter(SVG + "g") if g.get("class") == "reference"]
-                self.assertEqual(references, ["entropy", "model"])
+        coders = ["kolm_lb", "trevanok", "pindor"]
+        r = self.bench(*QUICK, "-c", ",".join(coders), "--plot", "chart.svg", "-f", "json", "-o", "r.json", inputs)
+        self.assertEqual(r.status, 0, r.err)
+        doc = json.loads(self.read("r.json"))
+        root = ET.fromstring(self.read("chart.svg"))
+        self.assertEqual(root.tag, SVG + "svg")
+        panels = [g for g in root.iter(SVG + "g") if g.get("class") == "panel"]
+        entries = doc["inputs"] + [doc["total"]]
+        self.assertEqual([p.get("data-input") for p in panels], [e["input"] for e in entries])
+        for panel, entry in zip(panels, entries):
+            with self.subTest(input=entry["input"]):
+                groups = [g for g in panel.iter(SVG + "g") if g.get("class") == "coder"]
+                self.assertEqual([g.get("data-coder") for g in groups], coders)
+                references = [g.get("data-reference") for g in panel.iter(SVG + "g") if g.get("class") == "reference"]
+                self.assertEqual(references, ["model", "memcpy"])
+                for g, c in zip(groups, entry["coders"]):
+                    self.assertAlmostEqual(float(g.get("data-loss-bits")), c["loss"]["bits"], places=1)
+                    bars = {b.get("data-direction"): b for b in g.iter(SVG + "g") if b.get("class") == "bar"}
+                    self.assertEqual(sorted(bars), ["decode", "encode"])
+                    if entry["length"]:
+                        for direction in ("encode", "decode"):
+                            own = c["alone"][direction]["median_cycles"] / entry["length"]
+                            model = entry["model"][direction]["median_cycles"] / entry["length"]
+                            self.assertAlmostEqual(float(bars[direction].get("data-own")), own, places=1)
+                            self.assertAlmostEqual(float(bars[direction].get("data-model")), model, places=1)
+        texts = " ".join(t.text or "" for t in root.iter(SVG + "text"))
+        self.assertIn("cycles per input byte", texts)
+        self.assertIn("loss over the ideal, bits", texts)
+        # One input is its own total.
+        r = self.bench(*QUICK, "-c", "clrf", "--plot", "one.svg", os.path.join("in", "text.txt"))
+        self.assertEqual(r.status, 0, r.err)
+        panels = [g.get("data-input") for g in ET.fromstring(self.read("one.svg")).iter(SVG + "g")
+                  if g.get("class") == "panel"]
+        self.assertEqual(panels, ["in/text.txt"])
 
 
 class BuiltIn(BenchTest):
@@ -182,7 +242,9 @@ class OptionErrors(BenchTest):
             (["--min-time", "0"], "--min-time"),
             (["-i", "3", "--min-time", "1"], "excludes"),
             (["--format", "xml"], "--format"),
-            (["--plot-y", "ratio"], "--plot-y"),
+            (["--plot-y", "bpb"], "--plot-y"),
+            (["--columns", "size,widths"], "unknown column set 'widths'"),
+            (["--cpu", "-1"], "--cpu"),
             (["--bogus"], "--bogus"),
         ]
         for args, message in cases:
@@ -196,7 +258,7 @@ class OptionErrors(BenchTest):
         r = self.bench("--help")
         self.assertEqual(r.status, 0)
         for option in ("--coders", "--iterations", "--warmup", "--min-time", "--no-verify", "--format",
-                       "--output", "--plot", "--version"):
+                       "--output", "--plot", "--columns", "--cpu", "--compare", "--against", "--version"):
             self.assertIn(option, r.out)
         r = self.bench("--version")
         self.assertEqual((r.status, r.out.strip()), (0, "talvorn_bench 1.04"))
@@ -208,6 +270,78 @@ class OptionErrors(BenchTest):
                                if not os.path.exists(self.path("in")) else self.path("in"))
                 self.assertEqual(r.status, 1)
                 self.assertIn("cannot create", r.err)
+                self.assertEqual(r.out, "")
+
+
+class Compare(BenchTest):
+    def ratio_cells(self, out):
+        """The ratio cells of the comparison table, by row."""
+        table = out.split("\n\nmismatch")[0].split("\n\nnew / base")[0]
+        return [line.split()[-5:] for line in table.splitlines()[1:] if line.strip()]
+
+    def test_a_run_with_itself(self):
+        r = self.bench("--format", "json", "-i", "3", "-w", "0", "-o", "base.json", self.make_inputs())
+        self.assertEqual(r.status, 0, r.err)
+        r = self.bench("--compare", "base.json", "--against", "base.json")
+        self.assertEqual(r.status, 0, r.err)
+        rows = self.ratio_cells(r.out)
+        # Per input and the total: memcpy, model and every coder.
+        self.assertEqual(len(rows), (len(sample_files()) + 1) * (2 + len(CODERS)))
+        cells = [c for row in rows for c in row if c != "-"]
+        self.assertTrue(cells)
+        self.assertEqual(set(cells), {"1.00"})  # and none marked with "*"
+        self.assertNotIn("mismatch", r.out)
+
+    def test_a_new_run_and_mismatched_inputs(self):
+        inputs = self.make_inputs()
+        r = self.bench("--format", "json", *QUICK, "-c", "clrf,vorkade", "-o", "base.json", inputs)
+        self.assertEqual(r.status, 0, r.err)
+        # Another file under a name of the base run, one file gone, one new.
+        self.write(os.path.join("in", "text.txt"), b"other text" * 300)
+        os.remove(self.path(os.path.join("in", "noise.bin")))
+        self.write(os.path.join("in", "new.bin"), b"\x01\x02" * 500)
+        r = self.bench(*QUICK, "-c", "clrf,kolm_lb", "--compare", "base.json", "-f", "json", "-o", "new.json", inputs)
+        self.assertEqual(r.status, 0, r.err)
+        self.assertIn("mismatch: in/text.txt: 3000 bytes, in the base run {} bytes: another file, not compared"
+                      .format(len(sample_files()["text.txt"])), r.out)
+        self.assertIn("mismatch: in/noise.bin: only in the base run", r.out)
+        self.assertIn("mismatch: in/new.bin: not in the base run", r.out)
+        self.assertIn("mismatch: in/exe.bin kolm_lb: not in the base run", r.out)
+        self.assertIn("mismatch: in/exe.bin vorkade: only in the base run", r.out)
+        self.assertIn("total: not compared", r.out)
+        compared = {line.split()[0] for line in r.out.splitlines() if line.startswith("in/")}
+        self.assertEqual(compared, {"in/empty.bin", "in/exe.bin", "in/one.bin", "in/runs.bin"})
+        # Sizes are exact: the same coder on the same file, 1.00 unmarked.
+        for row in self.ratio_cells(r.out):
+            if row[0] != "-":
+                self.assertEqual(row[0], "1.00")
+        self.assertEqual(json.loads(self.read("new.json"))["inputs"][0]["input"], "in/empty.bin")
+
+    def test_bad_base(self):
+        self.write("not.json", b"{ no")
+        self.write("other.json", b'{"inputs": 3}')
+        cases = [(["--compare", "missing.json"], 1, "cannot open missing.json"),
+                 (["--compare", "not.json"], 1, "not.json is not JSON"),
+                 (["--compare", "other.json"], 1, "other.json is not a talvorn_bench result"),
+                 (["--against", "other.json"], 2, "--against requires --compare")]
+        for args, status, message in cases:
+            with self.subTest(args=args):
+                r = self.bench(*args)
+                self.assertEqual(r.status, status, r.err)
+                self.assertIn(message, r.err)
+                self.assertEqual(r.out, "")
+
+
+class Pinning(BenchTest):
+    def test_pinned_run_and_refused_processor(self):
+        allowed = sorted(os.sched_getaffinity(0))
+        doc = self.bench_json("-c", "clrf", "--cpu", str(allowed[-1]), self.make_inputs())
+        self.assertEqual(doc["machine"]["pinned_cpu"], allowed[-1])
+        for cpu in (str(max(allowed) + 1), "4096"):
+            with self.subTest(cpu=cpu):
+                r = self.bench(*QUICK, "--cpu", cpu, self.path("in"))
+                self.assertEqual(r.status, 1, r.err)
+                self.assertIn("cannot run on CPU " + cpu, r.err)
                 self.assertEqual(r.out, "")
 
 
