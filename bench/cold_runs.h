@@ -70,7 +70,7 @@ void measure_cold(cold_files& files, const run_plan& plan, coder_measurement& m)
     for (uint32_t run = 0;; ++run) {
         const bool timed = run >= plan.warmup;
         cold_run(files, files.source(), encode, timed, Coder::name, [] {
-            out_stream_allocate(2 * in_stream.len);
+            out_stream_allocate(encode_capacity(in_stream.len));
             encode_container<Coder>();
         });
         files.end_encode(run == 0, m.container_bytes, Coder::name);
