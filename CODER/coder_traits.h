@@ -18,6 +18,12 @@
 //                    `cache`; required of the held-byte families
 //   flush_sum()      the carry_held_bytes family: the value the flush adds
 //                    to the held-back bytes (bit 32 a carry into them)
+//   growing_loss_bits
+//                    the bits a coder may lose per interval against the
+//                    ideal code, beyond its start and flush, for a coder
+//                    whose design gives up more (one that cuts its range to
+//                    avoid carries, say); default 1e-4, which every coder
+//                    with full-width bounds keeps
 //
 // The overread (max_overread) is part of the interface proper.
 #pragma once
@@ -59,6 +65,15 @@ constexpr bool hard_cases_write_ff_runs() {
         return C::hard_cases_write_ff_runs;
     } else {
         return true;
+    }
+}
+
+template <class C>
+constexpr double growing_loss_bits() {
+    if constexpr (requires { C::growing_loss_bits; }) {
+        return C::growing_loss_bits;
+    } else {
+        return 1e-4;
     }
 }
 

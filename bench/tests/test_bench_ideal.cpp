@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "CODER/all_coders.h"
+#include "CODER/coder_traits.h"
 #include "bench/bench_coders.h"
 #include "bench/coder_alone.h"
 #include "bench/interval_trace.h"
@@ -173,8 +174,9 @@ TYPED_TEST(CoderAgainstIdeal, AloneReplaysThePayload) {
 }
 
 // The loss as if the stream ended early is what encoding only that much of
-// it writes; and for every coder here the start and flush cost at most 16
-// bytes, and the growing part stays below 1 bit per 10,000 intervals.
+// it writes; the start and flush cost at most 16 bytes, and the growing
+// part stays below what the coder declares (1 bit per 10,000 intervals
+// unless it says otherwise).
 TYPED_TEST(CoderAgainstIdeal, LossAtEarlyEnds) {
     const interval_trace trace = trace_of(make_synthetic("text", 30000));
     out_stream_allocate(1 << 16);
@@ -194,7 +196,9 @@ TYPED_TEST(CoderAgainstIdeal, LossAtEarlyEnds) {
     const loss_split fit = fit_loss(fit_ends, payload_bytes_at<TypeParam>(trace, fit_ends), ideal_bits_at(trace, fit_ends));
     EXPECT_GE(fit.fixed_bits, -8);  // the line may pass a little below the first ends' rounding
     EXPECT_LE(fit.fixed_bits, 128);
-    EXPECT_LT(std::fabs(fit.growing_bits_per_interval), 1e-4);
+    EXPECT_LT(std::fabs(fit.growing_bits_per_interval), growing_loss_bits<TypeParam>())
+        << "bits lost per interval beyond the start and flush; a coder that loses more by design "
+           "declares growing_loss_bits (CODER/coder_traits.h)";
 }
 
 TYPED_TEST(CoderAgainstIdeal, MeasuredAloneMatchesTheFullRun) {
