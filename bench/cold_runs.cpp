@@ -20,7 +20,10 @@ cold_files::cold_files(std::string input_name)
     : name_(std::move(input_name)), original_(in_stream.data, in_stream.data + in_stream.len),
       source_(temporary_file(name_)), container_(nullptr) {
     container_ = temporary_file(name_);
-    if (std::fwrite(original_.data(), 1, original_.size(), source_) != original_.size() || std::fflush(source_) != 0) {
+    // An empty input has no buffer to hand to fwrite.
+    const bool written =
+        original_.empty() || std::fwrite(original_.data(), 1, original_.size(), source_) == original_.size();
+    if (!written || std::fflush(source_) != 0) {
         failed("cold runs", "cannot write the temporary source file");
     }
 }

@@ -131,13 +131,16 @@ class Formats(BenchTest):
         self.assertEqual(coder_rows, [(f, c) for f in files for c in CODERS])
         references = [(row["input"], row["coder"]) for row in rows if row["kind"] == "reference"]
         self.assertEqual(references, [(f, ref) for f in files for ref in ("entropy", "ideal", "memcpy", "model")])
+        # A speed of a one-byte input may round to 0.0 MB/s, in a slow build.
+        tiny = ("in/empty.bin", "in/one.bin")
         for row in rows:
             if row["kind"] == "coder" and row["input"] != "in/empty.bin":
                 self.assertGreater(float(row["size_bytes"]), 0)
-                self.assertGreater(float(row["decode_mb_s_best"]), 0)
                 self.assertGreater(float(row["alone_decode_cycles_per_interval"]), 0)
-                self.assertGreater(float(row["cold_encode_mb_s"]), 0)
                 self.assertGreaterEqual(float(row["loss_bits"]), 0)
+                if row["input"] not in tiny:
+                    self.assertGreater(float(row["decode_mb_s_best"]), 0)
+                    self.assertGreater(float(row["cold_encode_mb_s"]), 0)
                 self.assertEqual(row["loss_ppm"] == "", row["input"] == "total")
             if row["coder"] == "ideal" and row["input"] != "in/empty.bin":
                 self.assertGreaterEqual(float(row["size_bytes"]), 4)
