@@ -5,6 +5,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "driver/platform.h"
+
 namespace {
 
 using io_ramd_streams::in;
@@ -18,7 +20,7 @@ uint8_t* out_buffer = nullptr;
 uint32_t out_buffer_capacity = 0;
 
 uint8_t* allocate(size_t size) {
-    void* p = std::malloc(size == 0 ? 1 : size);
+    void* p = platform_allocate_buffer(size);
     if (p == nullptr) throw std::bad_alloc();
     return static_cast<uint8_t*>(p);
 }

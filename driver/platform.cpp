@@ -3,6 +3,8 @@
 #include "driver/platform_text.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -12,6 +14,7 @@
 #else
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -194,4 +197,20 @@ bool platform_is_terminal(std::FILE* f) {
 #else
     return isatty(fileno(f)) != 0;
 #endif
+}
+
+void* platform_allocate_buffer(size_t size) {
+#if defined(__linux__)
+    // Huge pages where the system gives them on request: the first touch of
+    // a 2 MiB page is one fault, where 4 KiB pages take 512.
+    constexpr size_t huge_page = size_t{1} << 21;
+    if (size >= 2 * huge_page && size <= SIZE_MAX - huge_page) {
+        const size_t whole_pages = (size + huge_page - 1) & ~(huge_page - 1);
+        void* p = std::aligned_alloc(huge_page, whole_pages);
+        // Advice only: where it is refused the pages are ordinary ones.
+        if (p != nullptr) madvise(p, whole_pages, MADV_HUGEPAGE);
+        return p;
+    }
+#endif
+    return std::malloc(size == 0 ? 1 : size);
 }

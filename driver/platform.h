@@ -1,6 +1,6 @@
 // The one layer that knows which platform the program runs on: the clock, the
-// cycle counter, the file identity and size queries, and the output files
-// that replace their destination only once they are whole. Nothing outside
+// cycle counter, the file identity and size queries, the streams' memory, and
+// the output files that replace their destination only once they are whole. Nothing outside
 // driver/platform*.cpp includes a platform header.
 #pragma once
 
@@ -51,6 +51,14 @@ std::string platform_pin_to_processor(unsigned processor);
 // True when `f` is a terminal (console), so that output meant only for a
 // person watching, such as progress, can be left out of files and pipes.
 bool platform_is_terminal(std::FILE* f);
+
+// Memory for one of the streams' buffers, which a run fills once from end to
+// end: on Linux, a buffer of 4 MiB or more is taken in whole 2 MiB pages and
+// the system asked to back it with huge pages, so that first touching it
+// takes one page fault per 2 MiB instead of one per 4 KiB. Released with
+// std::free and resized with std::realloc like any malloc'd block; nullptr
+// when the memory cannot be had.
+void* platform_allocate_buffer(size_t size);
 
 // A file written in full before anything of what it replaces is lost.
 //
