@@ -1,0 +1,188 @@
+#!/bin/sh
+# Compares the coding speed of two commits on the same inputs, in one run.
+#
+# Builds each commit (Release) in a build directory of its own, then runs
+# the two talvorn_bench programs interleaved, pinned to one CPU: every
+# round runs both on every input, the build that goes first alternating from
+# round to round, so that drifts of the machine fall on both alike. Prints,
+# per input and coder, the median over the rounds of each bench run's median
+# MB/s, for both builds, and the ratio new / base. Optionally times the
+# programs themselves (their /t cycle counts) the same way.
+#
+# Fails when any compressed size, or any program's output, differs between
+# the two builds: a speed-up is only one when every byte stays the same.
+#
+# Usage: scripts/compare_builds.sh [options] BASE NEW FILE...
+#   BASE, NEW   commits (anything git rev-parse takes), or "." for the
+#               working tree as it stands
+#   -r ROUNDS   rounds (default 5)
+#   -i RUNS     timed runs per bench run and per program (default 7)
+#   -c CPU      the CPU to pin every run to (default 2)
+#   -b OPTIONS  further talvorn_bench options, e.g. "-c clrf,trevanok"
+#   -p CODERS   also time the programs talvorn_<coder> with /t, for these
+#               coders (separated by commas)
+#   -o DIR      where the builds are kept and reused (default
+#               ${TMPDIR:-/tmp}/talvorn-compare); a commit's build is
+#               reused, the working tree's is brought up to date
+set -eu
+
+rounds=5
+runs=7
+cpu=2
+bench_options=""
+programs=""
+out_dir="${TMPDIR:-/tmp}/talvorn-compare"
+while getopts r:i:c:b:p:o: opt; do
+    case $opt in
+        r) rounds=$OPTARG ;;
+        i) runs=$OPTARG ;;
+        c) cpu=$OPTARG ;;
+        b) bench_options=$OPTARG ;;
+        p) programs=$(echo "$OPTARG" | tr ',' ' ') ;;
+        o) out_dir=$OPTARG ;;
+        *) sed -n '/^# Usage/,/^set -eu/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
+if [ $# -lt 3 ]; then
+    sed -n '/^# Usage/,/^set -eu/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
+    exit 2
+fi
+base_rev=$1
+new_rev=$2
+shift 2
+for f in "$@"; do
+    [ -f "$f" ] || { echo "not a file: $f" >&2; exit 2; }
+done
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$out_dir"
+work=$(mktemp -d "$out_dir/run.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# Builds a revision; prints its build directory.
+build_rev() {
+    if [ "$1" = . ]; then
+        src=$repo
+        dir=$out_dir/worktree
+    else
+        sha=$(git -C "$repo" rev-parse --verify "$1^{commit}")
+        dir=$out_dir/$sha
+        src=$dir/src
+        if [ ! -d "$src" ]; then
+            mkdir -p "$src.part"
+            git -C "$repo" archive "$sha" | tar -x -C "$src.part"
+            mv "$src.part" "$src"
+        fi
+    fi
+    cmake -S "$src" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DTALVORN_TESTS=OFF -DTALVORN_PERF=OFF >/dev/null
+    cmake --build "$dir/build" >/dev/null
+    echo "$dir/build"
+}
+
+echo "building $base_rev and $new_rev" >&2
+base_build=$(build_rev "$base_rev")
+new_build=$(build_rev "$new_rev")
+
+# One bench run of build $1 (base or new) on file $2; appends
+# "build input coder size encode decode" lines to $work/bench.
+bench_run() {
+    build=$base_build
+    [ "$1" = new ] && build=$new_build
+    # shellcheck disable=SC2086 # the options are meant to split
+    taskset -c "$cpu" "$build/talvorn_bench" -i "$runs" -f csv $bench_options "$2" >"$work/csv"
+    awk -F, -v b="$1" -v name="$(basename "$2")" '
+        NR == 1 { for (k = 1; k <= NF; ++k) col[$k] = k; next }
+        $col["input"] != "total" && ($col["kind"] == "coder" || $col["coder"] == "model") {
+            print b, name, $col["coder"], ($col["size_bytes"] == "" ? "-" : $col["size_bytes"]),
+                  $col["encode_mb_s_median"], $col["decode_mb_s_median"]
+        }' "$work/csv" >>"$work/bench"
+}
+
+# The cycles that program run $@ reports with /t.
+program_cycles() {
+    hex=$(taskset -c "$cpu" "$@" 2>&1 | sed -n 's/.*dTSC=\([0-9A-Fa-f]*\).*/\1/p')
+    [ -n "$hex" ] || { echo "no /t figure from: $*" >&2; exit 1; }
+    printf '%d\n' "0x$hex"
+}
+
+# Runs program talvorn_$2 of build $1 $runs times each way on file $3;
+# appends "build input coder bytes direction cycles" lines to $work/programs.
+program_run() {
+    build=$base_build
+    [ "$1" = new ] && build=$new_build
+    name=$(basename "$3")
+    len=$(wc -c <"$3")
+    packed=$work/$1.$2.$name.packed
+    i=0
+    while [ "$i" -lt "$runs" ]; do
+        echo "$1 $name $2 $len encode $(program_cycles "$build/talvorn_$2" e /t "$3" "$packed")" >>"$work/programs"
+        echo "$1 $name $2 $len decode $(program_cycles "$build/talvorn_$2" d /t "$packed" "$work/unpacked")" >>"$work/programs"
+        cmp -s "$3" "$work/unpacked" || { echo "talvorn_$2 of $1 does not restore $3" >&2; exit 1; }
+        i=$((i + 1))
+    done
+}
+
+round=1
+while [ "$round" -le "$rounds" ]; do
+    echo "round $round of $rounds" >&2
+    if [ $((round % 2)) -eq 1 ]; then order="base new"; else order="new base"; fi
+    for f in "$@"; do
+        for b in $order; do bench_run "$b" "$f"; done
+        for coder in $programs; do
+            for b in $order; do program_run "$b" "$coder" "$f"; done
+            cmp -s "$work/base.$coder.$(basename "$f").packed" "$work/new.$coder.$(basename "$f").packed" ||
+                { echo "talvorn_$coder: the two builds write different files for $f" >&2; exit 1; }
+        done
+    done
+    round=$((round + 1))
+done
+
+# Every (input, coder) must have one size for both builds.
+sizes=$(awk '{ print $2, $3, $4 }' "$work/bench" | sort -u | awk '{ print $1, $2 }' | uniq -d)
+if [ -n "$sizes" ]; then
+    echo "compressed sizes differ between the builds for: $sizes" >&2
+    exit 1
+fi
+
+# Reads lines of $1 key fields and a value; prints each key once with the
+# median of its values.
+median_by_key() {
+    value=$(($1 + 1))
+    sort -k1,"$1" -k"$value,${value}g" |
+        awk -v keys="$1" '{ key = $1; for (k = 2; k <= keys; ++k) key = key " " $k }
+             key != last && n > 0 { print last, pick(); n = 0 }
+             { v[++n] = $(keys + 1); last = key }
+             END { if (n > 0) print last, pick() }
+             function pick() { return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }'
+}
+
+# Reads "input coder direction build median" lines; prints one row per input
+# and coder. With $1 = time the figures are times, and the ratio base / new
+# is still the speed-up.
+print_table() {
+    awk -v time="${1:-}" '
+        { m[$1 " " $2 " " $3 " " $4] = $5; if (!(($1 " " $2) in seen)) { seen[$1 " " $2]; order[++n] = $1 " " $2 } }
+        function ratio(b, x) { return time ? b / x : x / b }
+        END {
+            printf "%-24s %-10s %9s %9s %6s   %9s %9s %6s\n", "input", "coder", "enc base", "enc new", "ratio", "dec base", "dec new", "ratio"
+            for (k = 1; k <= n; ++k) {
+                split(order[k], p, " ")
+                eb = m[order[k] " encode base"]; en = m[order[k] " encode new"]
+                db = m[order[k] " decode base"]; dn = m[order[k] " decode new"]
+                printf "%-24s %-10s %9.1f %9.1f %6.3f   %9.1f %9.1f %6.3f\n", p[1], p[2], eb, en, ratio(eb, en), db, dn, ratio(db, dn)
+            }
+        }'
+}
+
+echo
+echo "talvorn_bench, MB/s: median over $rounds rounds of the median of $runs runs; ratio new / base"
+echo "base: $base_rev   new: $new_rev   pinned to CPU $cpu"
+awk '{ print $2, $3, "encode", $1, $5; print $2, $3, "decode", $1, $6 }' "$work/bench" | median_by_key 4 | print_table
+
+if [ -n "$programs" ]; then
+    echo
+    echo "programs with /t, cycles per byte: median of $((rounds * runs)) runs; ratio base / new (the speed-up)"
+    awk '{ print $2, $3, $5, $1, $6 / $4 }' "$work/programs" | median_by_key 4 | print_table time
+fi
