@@ -14,10 +14,8 @@
 // Frequent bytes sit in the head (the table is sorted by count); the rest is
 // summed in masked vectors after it.
 //
-// The decoder's search stays a plain loop: its exit is predicted often enough
-// that the coder's next steps start before the search has settled, and a
-// branch-free search would put its whole latency on the decoder's chain
-// (measured slower on text and on flat data).
+// The decoder's search is a plain walk here; with vectors the decoder may
+// take the running sums of model_front_sums.h instead.
 constexpr uint32_t MODEL_SCAN_HEAD = 32;
 
 // Sum of freq[0 .. j); j <= 256.
@@ -47,9 +45,10 @@ struct model_hit {
     uint32_t hi;
 };
 
-inline model_hit model_find_count(const order0_model& m, uint32_t v) {
-    uint32_t j = 0;
-    uint32_t hi = m.freq[0];
+// The same, starting from entry j whose running sum is hi.
+inline model_hit model_find_count_from(const order0_model& m, uint32_t j, uint32_t hi, uint32_t v) {
     while (hi <= v) hi += m.freq[++j];
     return {j, hi};
 }
+
+inline model_hit model_find_count(const order0_model& m, uint32_t v) { return model_find_count_from(m, 0, m.freq[0], v); }

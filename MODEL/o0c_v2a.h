@@ -14,6 +14,7 @@
 #include "IOLIB/io_ramd.h"
 #include "MODEL/coder_interface.h"
 #include "MODEL/corrupt_input.h"
+#include "MODEL/model_front_sums.h"
 #include "MODEL/model_halve.h"
 #include "MODEL/model_insert.h"
 #include "MODEL/model_scan.h"
@@ -119,16 +120,21 @@ inline void model_encode_byte(order0_model& m, Coder& coder, uint32_t b) {
 }
 
 // Decodes one byte; throws corrupt_input when the index of a new byte lies
-// outside the unseen entries or selects the never-coded symbol 256.
+// outside the unseen entries or selects the never-coded symbol 256. `front`
+// holds the running sums of m's front (model_front_sums.h) and is kept so.
 template <order0_coder Coder>
-inline uint32_t model_decode_byte(order0_model& m, Coder& coder) {
-    if (m.total_freq > MODEL_MAX_TOTAL) model_rescale<model_positions::ignored>(m);
+inline uint32_t model_decode_byte(order0_model& m, model_front_sums& front, Coder& coder) {
+    if (m.total_freq > MODEL_MAX_TOTAL) {
+        model_rescale<model_positions::ignored>(m);
+        model_front_rebuild(front, m);
+    }
     uint32_t v = coder.coder_get_freq(m.total_freq);
     if (v < m.total_freq - m.esc_freq) {
-        model_hit hit = model_find_count(m, v);
+        model_hit hit = model_front_find(front, m, v);
         uint32_t freq = m.freq[hit.j];
         coder.coder_decode_update(hit.hi - freq, freq, m.total_freq);
         model_count_seen(m, hit.j);
+        model_front_add(front, hit.j, MODEL_SEEN_STEP);
         return m.symbol[hit.j];
     }
     coder.coder_decode_update(m.total_freq - m.esc_freq, m.esc_freq, m.total_freq);
@@ -140,6 +146,7 @@ inline uint32_t model_decode_byte(order0_model& m, Coder& coder) {
     if (symbol == MODEL_SYMBOLS - 1) raise_corrupt_input();
     coder.coder_decode_update(k, 1, n);
     model_add_symbol<model_positions::ignored>(m, j);
+    model_front_rebuild(front, m);
     return symbol;
 }
 
@@ -173,12 +180,13 @@ void encode_file(Coder& coder) {
 template <order0_coder Coder>
 void decode_file(Coder& coder) {
     order0_model m;
+    model_front_sums front;
     Coder c = coder;
     const uint64_t read_limit = uint64_t{in_stream.len} + Coder::max_overread;
     c.coder_init_decoder();
     if (in_stream.pos > read_limit) raise_corrupt_input();
     while (out_stream.len < out_stream.capacity) {
-        uint32_t symbol = model_decode_byte(m, c);
+        uint32_t symbol = model_decode_byte(m, front, c);
         if (in_stream.pos > read_limit) raise_corrupt_input();
         put_byte(static_cast<uint8_t>(symbol));
     }
