@@ -19,10 +19,10 @@ const std::vector<std::string>& coder_names() {
 }
 
 coder_measurement measure_coder_at(size_t index, input_session& session, const run_plan& plan,
-                                   const interval_trace& trace) {
+                                   const interval_trace& trace, const loss_reference& reference) {
     if (index >= CODER_COUNT) throw std::out_of_range("no coder at index " + std::to_string(index));
     coder_measurement m;
-    with_coder_at(index, [&]<class Coder>() { m = measure_coder_unit<Coder>(session, plan, trace); });
+    with_coder_at(index, [&]<class Coder>() { m = measure_coder_unit<Coder>(session, plan, trace, reference); });
     return m;
 }
 

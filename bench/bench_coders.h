@@ -14,10 +14,11 @@
 const std::vector<std::string>& coder_names();
 
 // Measures the coder at `index` of coder_names(), through the model and
-// alone on `trace`, the input's recorded intervals. The coder is chosen
+// alone on `trace`, the input's recorded intervals, with its loss split
+// fitted against `reference` (loss_reference_of(trace)). The coder is chosen
 // here, once; the measured loops are each coder's own unit.
 coder_measurement measure_coder_at(size_t index, input_session& session, const run_plan& plan,
-                                   const interval_trace& trace);
+                                   const interval_trace& trace, const loss_reference& reference);
 
 // The cold runs of the coder at `index`, into the figures of its warm ones.
 void measure_cold_at(size_t index, cold_files& files, const run_plan& plan, coder_measurement& m);

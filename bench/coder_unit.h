@@ -14,7 +14,8 @@
 #include "bench/measure.h"
 
 template <class Coder>
-coder_measurement measure_coder_unit(input_session& session, const run_plan& plan, const interval_trace& trace);
+coder_measurement measure_coder_unit(input_session& session, const run_plan& plan, const interval_trace& trace,
+                                     const loss_reference& reference);
 
 // The cold runs, after the warm ones have filled `m` (no session alive).
 template <class Coder>

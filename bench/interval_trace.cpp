@@ -4,6 +4,7 @@
 
 #include "IOLIB/io_ramd.h"
 #include "MODEL/o0c_v2a.h"
+#include "bench/loss_split.h"
 
 namespace {
 
@@ -60,4 +61,11 @@ std::vector<double> ideal_bits_at(const interval_trace& trace, const std::vector
         bits_at.push_back(bits);
     }
     return bits_at;
+}
+
+loss_reference loss_reference_of(const interval_trace& trace) {
+    loss_reference r;
+    r.ends = loss_checkpoints(trace.size());
+    r.ideal_bits = ideal_bits_at(trace, r.ends);
+    return r;
 }

@@ -29,3 +29,12 @@ double ideal_bits(const interval_trace& trace);
 
 // The same for the first `end` intervals, for each of `ends` (ascending).
 std::vector<double> ideal_bits_at(const interval_trace& trace, const std::vector<size_t>& ends);
+
+// What every coder's loss split on this stream is fitted against, the same
+// for all coders and so worked out once per input: the ends of the stream
+// where the loss is taken (loss_checkpoints) and the ideal bits at each.
+struct loss_reference {
+    std::vector<size_t> ends;
+    std::vector<double> ideal_bits;
+};
+loss_reference loss_reference_of(const interval_trace& trace);

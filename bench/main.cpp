@@ -43,13 +43,14 @@ input_result measure_input(const bench_input& input, const bench_options& o, pro
         const interval_trace trace = record_intervals();
         r.intervals = trace.size();
         r.ideal_bits = ideal_bits(trace);
+        const loss_reference reference = loss_reference_of(trace);
         progress.show(number, count, input.name, "memcpy");
         r.copy = session.measure_copy(o.plan);
         progress.show(number, count, input.name, "model alone");
         r.model = measure_model_alone(session, o.plan);
         for (size_t index : o.coders) {
             progress.show(number, count, input.name, coder_names()[index]);
-            r.coders.push_back(measure_coder_at(index, session, o.plan, trace));
+            r.coders.push_back(measure_coder_at(index, session, o.plan, trace, reference));
         }
     }
     // The session has given the streams back: the cold runs use the

@@ -168,13 +168,13 @@ void measure_alone(input_session& session, const run_plan& plan, const interval_
 // The coder's loss at evenly spaced ends of the interval stream, fitted
 // (untimed); the whole stream's end must give the container's payload.
 template <order0_coder Coder>
-void measure_loss_split(input_session& session, const interval_trace& trace, coder_measurement& m) {
+void measure_loss_split(input_session& session, const interval_trace& trace, const loss_reference& reference,
+                        coder_measurement& m) {
     session.begin_alone_encode();
-    const std::vector<size_t> ends = loss_checkpoints(trace.size());
-    const std::vector<uint64_t> bytes = payload_bytes_at<Coder>(trace, ends);
+    const std::vector<uint64_t> bytes = payload_bytes_at<Coder>(trace, reference.ends);
     if (!bytes.empty() && bytes.back() != session.container_bytes() - CONTAINER_HEADER_BYTES) {
         throw verification_error(std::string(Coder::name) + ": the coder alone, flushed at the end, wrote " +
                                  std::to_string(bytes.back()) + " bytes unlike its payload");
     }
-    m.loss = fit_loss(ends, bytes, ideal_bits_at(trace, ends));
+    m.loss = fit_loss(reference.ends, bytes, reference.ideal_bits);
 }

@@ -191,9 +191,10 @@ TYPED_TEST(CoderAgainstIdeal, LossAtEarlyEnds) {
         encode_intervals(coder, prefix);
         EXPECT_EQ(bytes[i], out_stream.len);
     }
-    const std::vector<size_t> fit_ends = loss_checkpoints(trace.size());
+    const loss_reference reference = loss_reference_of(trace);
     out_stream_rewind();
-    const loss_split fit = fit_loss(fit_ends, payload_bytes_at<TypeParam>(trace, fit_ends), ideal_bits_at(trace, fit_ends));
+    const loss_split fit =
+        fit_loss(reference.ends, payload_bytes_at<TypeParam>(trace, reference.ends), reference.ideal_bits);
     EXPECT_GE(fit.fixed_bits, -8);  // the line may pass a little below the first ends' rounding
     EXPECT_LE(fit.fixed_bits, 128);
     EXPECT_LT(std::fabs(fit.growing_bits_per_interval), growing_loss_bits<TypeParam>())
@@ -210,7 +211,7 @@ TYPED_TEST(CoderAgainstIdeal, MeasuredAloneMatchesTheFullRun) {
     const size_t index = static_cast<size_t>(std::find(names.begin(), names.end(), TypeParam::name) - names.begin());
     run_plan plan;
     plan.iterations = 2;
-    const coder_measurement m = measure_coder_at(index, session, plan, trace);
+    const coder_measurement m = measure_coder_at(index, session, plan, trace, loss_reference_of(trace));
     EXPECT_EQ(m.container_bytes, encode_payload<TypeParam>(input).size() + CONTAINER_HEADER_BYTES);
     EXPECT_EQ(m.alone_encode.runs, 2u);
     EXPECT_EQ(m.alone_decode.runs, 2u);
@@ -220,7 +221,7 @@ TYPED_TEST(CoderAgainstIdeal, MeasuredAloneMatchesTheFullRun) {
     load_input(make_synthetic("text", 30000));
     input_session other("text");
     try {
-        measure_coder_at(index, other, plan, trace);
+        measure_coder_at(index, other, plan, trace, loss_reference_of(trace));
         FAIL() << "the coder alone wrote another payload unnoticed";
     } catch (const verification_error& e) {
         EXPECT_NE(std::string(e.what()).find("unlike the payload"), std::string::npos) << e.what();
