@@ -15,7 +15,7 @@ const char* const DEFAULT_DECODE_TARGET = "talvorn.unp";
 
 }  // namespace
 
-void print_banner(const module_names& names) {
+void print_banner(const coder_banner& names) {
     std::printf("TALVORN v1.04 - a bench of order-0 entropy coders\n");
     std::printf("Includes: %s, %s, %s\n", names.io, names.coder, names.model);
 }

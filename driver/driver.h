@@ -6,13 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "MODEL/coder_interface.h"
 #include "driver/platform.h"
-
-struct module_names {
-    const char* io;
-    const char* coder;
-    const char* model;
-};
 
 enum class direction { encode, decode };
 
@@ -43,7 +38,7 @@ enum class run_error {
     cannot_write_timing,
 };
 
-void print_banner(const module_names& names);
+void print_banner(const coder_banner& names);
 void print_usage(const char* program);
 
 // Prints the message of `error`, and the usage block where that message

@@ -42,7 +42,7 @@ template <program_coder Coder>
 int run_program(int argc, char** argv) {
     platform_utf8_arguments(argc, argv);
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "talvorn";
-    print_banner({Coder::banner.io, Coder::banner.coder, Coder::banner.model});
+    print_banner(Coder::banner);
     run_settings settings;
     if (!parse_arguments(argc, argv, settings)) return report_failure(run_error::no_source_path, program);
     run_files files;
