@@ -1,6 +1,7 @@
 // The two scans over the front of the table: the sum of the counts before an
 // entry (encoder) and the entry whose running sum passes a count (decoder).
-// With SSE2 the sum takes eight entries per step; elsewhere one.
+// With SSE2 the sum takes eight entries per step, with AVX2 sixteen;
+// elsewhere one.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,16 @@ constexpr uint32_t MODEL_SCAN_HEAD = 32;
 
 // Sum of freq[0 .. j); j <= 256.
 inline uint32_t model_cum_before(const order0_model& m, uint32_t j) {
-#if defined(TALVORN_MODEL_SSE2)
+#if defined(TALVORN_MODEL_AVX2)
+    // The head is two 256-bit vectors. Every lane sum stays below the total.
+    const __m256i limit = wide_fill(j);
+    const auto counts_before_j = [&](uint32_t i) {
+        return _mm256_and_si256(wide_load(m.freq + i), _mm256_cmpgt_epi16(limit, wide_index(i)));
+    };
+    __m256i acc = _mm256_add_epi16(counts_before_j(0), counts_before_j(MODEL_WIDE_LANES));
+    for (uint32_t i = MODEL_SCAN_HEAD; i < j; i += MODEL_WIDE_LANES) acc = _mm256_add_epi16(acc, counts_before_j(i));
+    return wide_sum(acc);
+#elif defined(TALVORN_MODEL_SSE2)
     // A lane counts while its entry's index is below j. Every lane sum stays
     // below the total, far from 2^15.
     const __m128i limit = lanes_fill(j);

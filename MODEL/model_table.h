@@ -2,10 +2,11 @@
 //
 // The table holds 257 entries (symbol, freq), in the order the model searches
 // them, as two arrays of 16-bit lanes so that the encoder's sum, the
-// decoder's sort and the rescale take eight entries per vector. Entries 0 .. seen_count-1 are the
-// bytes seen so far (freq >= 1); the rest have freq 0, and symbol 256, which
-// is never coded, keeps freq 0 so that an entry with freq 0 always stops the
-// sort and the rescale. Slots past entry 256 are padding for whole-vector
+// decoder's sort and the rescale take eight (SSE2) or sixteen (AVX2) entries
+// per vector. Entries 0 .. seen_count-1 are the bytes seen so far
+// (freq >= 1); the rest have freq 0, and symbol 256, which is never coded,
+// keeps freq 0 so that an entry with freq 0 always stops the sort and the
+// rescale. Slots past entry 256 are padding for whole-vector
 // reads; their freq stays 0 and no step treats them as entries.
 //
 // No count passes 16 bits: the total is at most 2048 before a byte is coded,
@@ -25,7 +26,7 @@
 #include <cstdint>
 
 constexpr uint32_t MODEL_SYMBOLS = 257;      // 256 byte values and the stopper
-constexpr uint32_t MODEL_SLOTS = 264;        // MODEL_SYMBOLS rounded up to whole vectors
+constexpr uint32_t MODEL_SLOTS = 272;        // MODEL_SYMBOLS rounded up to whole 256-bit vectors
 constexpr uint32_t MODEL_MAX_TOTAL = 0x800;  // 2048: largest total coded
 constexpr uint32_t MODEL_SEEN_STEP = 8;      // increment of a seen byte
 constexpr uint32_t MODEL_NEW_FREQ = 4;       // count of a new byte
@@ -35,8 +36,8 @@ struct order0_model {
     uint32_t total_freq = 1;
     uint32_t esc_freq = 1;
     uint32_t seen_count = 0;
-    alignas(16) uint16_t freq[MODEL_SLOTS] = {};
-    alignas(16) uint16_t symbol[MODEL_SLOTS] = {};
+    alignas(32) uint16_t freq[MODEL_SLOTS] = {};
+    alignas(32) uint16_t symbol[MODEL_SLOTS] = {};
     uint16_t position[MODEL_SYMBOLS];  // by symbol; that of 256 is never read
     uint64_t grown[MODEL_GROWN_WORDS] = {};
 
