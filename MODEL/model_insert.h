@@ -1,7 +1,6 @@
 // The sort's step for one grown entry, on whole aligned vectors.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "MODEL/model_table.h"
@@ -10,13 +9,12 @@
 #if defined(TALVORN_MODEL_AVX2)
 // Moves entry i forward past the entries before it whose freq is smaller
 // (they are the last ones before it: the entries in front of i are in
-// descending order), each of them one slot up, without the index. Returns
-// the entry where i's lands; entries from there to i have moved.
+// descending order), each of them one slot up, without the index.
 //
 // As the 128-bit form below, sixteen entries a step, each 256-bit vector
 // read and written whole and aligned.
-inline uint32_t model_insert_entry(order0_model& m, uint32_t i) {
-    if (i == 0 || m.freq[i - 1] >= m.freq[i]) return i;  // the most common case: it stays
+inline void model_insert_entry(order0_model& m, uint32_t i) {
+    if (i == 0 || m.freq[i - 1] >= m.freq[i]) return;  // the most common case: it stays
     const __m256i key_freq = wide_fill(m.freq[i]);
     const __m256i key_symbol = wide_fill(m.symbol[i]);
     const __m256i last = wide_fill(i);
@@ -50,9 +48,7 @@ inline uint32_t model_insert_entry(order0_model& m, uint32_t i) {
                            _mm256_blendv_epi8(freq_kept, wide_shift_up(freq, freq_below), takes_below));
         _mm256_store_si256(reinterpret_cast<__m256i*>(m.symbol + first),
                            _mm256_blendv_epi8(symbol_kept, wide_shift_up(symbol, symbol_below), takes_below));
-        if (_mm256_movemask_epi8(below_moves) >= 0) {  // lane 15 of below stays
-            return first + static_cast<uint32_t>(std::countr_zero(static_cast<uint32_t>(_mm256_movemask_epi8(lands)))) / 2;
-        }
+        if (_mm256_movemask_epi8(below_moves) >= 0) return;  // lane 15 of below stays
         first -= MODEL_WIDE_LANES;
         index = _mm256_sub_epi16(index, lane_step);
         freq = freq_below;

@@ -19,6 +19,10 @@
 #   -i RUNS     timed runs per bench run and per program (default 7)
 #   -c CPU      the CPU to pin every run to (default 2)
 #   -b OPTIONS  further talvorn_bench options, e.g. "-c clrf,trevanok"
+#   -B OPTIONS  further CMake options for the base build, e.g.
+#               "-DTALVORN_AVX2_MODEL=ON"
+#   -N OPTIONS  the same for the new build (BASE and NEW may then be the
+#               same commit, to compare two configurations of it)
 #   -p CODERS   also time the programs talvorn_<coder> with /t, for these
 #               coders (separated by commas)
 #   -o DIR      where the builds are kept and reused (default
@@ -30,14 +34,18 @@ rounds=5
 runs=7
 cpu=2
 bench_options=""
+base_cmake=""
+new_cmake=""
 programs=""
 out_dir="${TMPDIR:-/tmp}/talvorn-compare"
-while getopts r:i:c:b:p:o: opt; do
+while getopts r:i:c:b:B:N:p:o: opt; do
     case $opt in
         r) rounds=$OPTARG ;;
         i) runs=$OPTARG ;;
         c) cpu=$OPTARG ;;
         b) bench_options=$OPTARG ;;
+        B) base_cmake=$OPTARG ;;
+        N) new_cmake=$OPTARG ;;
         p) programs=$(echo "$OPTARG" | tr ',' ' ') ;;
         o) out_dir=$OPTARG ;;
         *) sed -n '/^# Usage/,/^set -eu/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
@@ -60,7 +68,8 @@ mkdir -p "$out_dir"
 work=$(mktemp -d "$out_dir/run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# Builds a revision; prints its build directory.
+# Builds revision $1 with further CMake options $2; prints its build
+# directory. Builds with other options are kept apart.
 build_rev() {
     if [ "$1" = . ]; then
         src=$repo
@@ -75,15 +84,18 @@ build_rev() {
             mv "$src.part" "$src"
         fi
     fi
-    cmake -S "$src" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DTALVORN_TESTS=OFF -DTALVORN_PERF=OFF >/dev/null
-    cmake --build "$dir/build" >/dev/null
-    echo "$dir/build"
+    build=$dir/build
+    [ -z "$2" ] || build=$dir/build-$(printf '%s' "$2" | cksum | cut -d ' ' -f 1)
+    # shellcheck disable=SC2086 # the options are meant to split
+    cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DTALVORN_TESTS=OFF -DTALVORN_PERF=OFF $2 >/dev/null
+    cmake --build "$build" >/dev/null
+    echo "$build"
 }
 
 echo "building $base_rev and $new_rev" >&2
-base_build=$(build_rev "$base_rev")
-new_build=$(build_rev "$new_rev")
+base_build=$(build_rev "$base_rev" "$base_cmake")
+new_build=$(build_rev "$new_rev" "$new_cmake")
 
 # One bench run of build $1 (base or new) on file $2; appends
 # "build input coder size encode decode" lines to $work/bench.
@@ -178,7 +190,7 @@ print_table() {
 
 echo
 echo "talvorn_bench, MB/s: median over $rounds rounds of the median of $runs runs; ratio new / base"
-echo "base: $base_rev   new: $new_rev   pinned to CPU $cpu"
+echo "base: $base_rev $base_cmake   new: $new_rev $new_cmake   pinned to CPU $cpu"
 awk '{ print $2, $3, "encode", $1, $5; print $2, $3, "decode", $1, $6 }' "$work/bench" | median_by_key 4 | print_table
 
 if [ -n "$programs" ]; then
