@@ -159,8 +159,9 @@ TEST(ModelOracle, EncoderIntervalsMatch) {
 }
 
 // After every byte the whole table, the counters and the order of the unseen
-// entries included, is the reference's.
-TEST(ModelOracle, TableMatchesAfterEveryByte) {
+// entries included, is the reference's, with the steps of width W.
+template <class W>
+void expect_table_matches_after_every_byte() {
     std::vector<interval> sink;
     recording_coder::log = &sink;
     recording_coder coder;
@@ -169,7 +170,7 @@ TEST(ModelOracle, TableMatchesAfterEveryByte) {
         order0_model m;
         reference::model r;
         for (size_t at = 0; at < c.input.size(); ++at) {
-            model_encode_byte(m, coder, c.input[at]);
+            model_encode_byte<W>(m, coder, c.input[at]);
             reference::encode_byte(r, coder, c.input[at]);
             sink.clear();
             ASSERT_EQ(m.total_freq, r.total_freq) << "after byte " << at;
@@ -182,6 +183,17 @@ TEST(ModelOracle, TableMatchesAfterEveryByte) {
         }
     }
 }
+
+TEST(ModelOracle, TableMatchesAfterEveryByte) { expect_table_matches_after_every_byte<model_lanes8>(); }
+
+#if defined(TALVORN_MODEL_AVX2)
+// The loops take these steps wherever the processor runs them, so they are
+// checked byte by byte as well.
+TEST(ModelOracle, TableMatchesAfterEveryByteWith256BitSteps) {
+    if (!model_avx2_usable()) GTEST_SKIP() << "this processor does not run AVX2";
+    expect_table_matches_after_every_byte<model_lanes16>();
+}
+#endif
 
 // The decoder, fed counts from anywhere inside each coded interval, removes
 // exactly the encoder's intervals and returns the input.
