@@ -25,6 +25,11 @@
 // entries up by byte; the decoder's steps leave the index alone.
 enum class model_positions { kept, ignored };
 
+// W, a template argument of the steps below, is the width of their vector
+// steps (model_lanes8 or model_lanes16, model_vector.h). The 256-bit forms
+// are called with its tag; the 128-bit ones as in a build without the
+// 256-bit forms, so that their loops compile to the very same code.
+
 template <model_positions P>
 inline void model_put(order0_model& m, uint32_t j, uint32_t symbol, uint32_t freq) {
     m.symbol[j] = static_cast<uint16_t>(symbol);
