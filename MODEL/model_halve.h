@@ -15,20 +15,7 @@ struct model_halving {
 // Halves the count of every seen entry. Entries past the seen ones have
 // count 0, which stays 0, so a vector may run over into them.
 inline model_halving model_halve_counts(order0_model& m) {
-#if defined(TALVORN_MODEL_AVX2)
-    // Lane sums stay below 2^15: at most 1028 for the halves, 16 for the ones.
-    const __m256i one = _mm256_set1_epi16(1);
-    __m256i kept = _mm256_setzero_si256();
-    __m256i ones = _mm256_setzero_si256();
-    for (uint32_t k = 0; k < m.seen_count; k += MODEL_WIDE_LANES) {
-        const __m256i f = wide_load(m.freq + k);
-        const __m256i half = _mm256_srli_epi16(f, 1);
-        ones = _mm256_sub_epi16(ones, _mm256_cmpeq_epi16(f, one));
-        kept = _mm256_add_epi16(kept, half);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(m.freq + k), half);
-    }
-    return {wide_sum(kept), wide_sum(ones)};
-#elif defined(TALVORN_MODEL_SSE2)
+#if defined(TALVORN_MODEL_SSE2)
     // Lane sums stay below 2^15: at most 1028 for the halves, 32 for the ones.
     const __m128i one = _mm_set1_epi16(1);
     __m128i kept = _mm_setzero_si128();
@@ -52,3 +39,20 @@ inline model_halving model_halve_counts(order0_model& m) {
     return h;
 #endif
 }
+
+#if defined(TALVORN_MODEL_AVX2)
+TALVORN_AVX2 inline model_halving model_halve_counts(model_lanes16, order0_model& m) {
+    // Lane sums stay below 2^15: at most 1028 for the halves, 16 for the ones.
+    const __m256i one = _mm256_set1_epi16(1);
+    __m256i kept = _mm256_setzero_si256();
+    __m256i ones = _mm256_setzero_si256();
+    for (uint32_t k = 0; k < m.seen_count; k += MODEL_WIDE_LANES) {
+        const __m256i f = wide_load(m.freq + k);
+        const __m256i half = _mm256_srli_epi16(f, 1);
+        ones = _mm256_sub_epi16(ones, _mm256_cmpeq_epi16(f, one));
+        kept = _mm256_add_epi16(kept, half);
+        wide_store(m.freq + k, half);
+    }
+    return {wide_sum(kept), wide_sum(ones)};
+}
+#endif

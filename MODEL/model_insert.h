@@ -6,56 +6,7 @@
 #include "MODEL/model_table.h"
 #include "MODEL/model_vector.h"
 
-#if defined(TALVORN_MODEL_AVX2)
-// Moves entry i forward past the entries before it whose freq is smaller
-// (they are the last ones before it: the entries in front of i are in
-// descending order), each of them one slot up, without the index.
-//
-// As the 128-bit form below, sixteen entries a step, each 256-bit vector
-// read and written whole and aligned.
-inline void model_insert_entry(order0_model& m, uint32_t i) {
-    if (i == 0 || m.freq[i - 1] >= m.freq[i]) return;  // the most common case: it stays
-    const __m256i key_freq = wide_fill(m.freq[i]);
-    const __m256i key_symbol = wide_fill(m.symbol[i]);
-    const __m256i last = wide_fill(i);
-    uint32_t first = i & ~(MODEL_WIDE_LANES - 1);  // entry in lane 0
-    __m256i index = wide_index(first);
-    __m256i freq = wide_load(m.freq + first);
-    __m256i symbol = wide_load(m.symbol + first);
-    const __m256i lane_step = wide_fill(MODEL_WIDE_LANES);
-    for (;;) {
-        // moves: entries of this vector before i whose freq is below the key.
-        const __m256i moves = _mm256_and_si256(_mm256_cmpgt_epi16(key_freq, freq), _mm256_cmpgt_epi16(last, index));
-        // Only when lane 0 moves or is i itself can the vector below matter:
-        // its last entry may move into lane 0.
-        const __m256i moves_or_i = _mm256_or_si256(moves, _mm256_cmpeq_epi16(index, last));
-        const bool look_below = (_mm256_movemask_epi8(moves_or_i) & 1) != 0 && first != 0;
-        __m256i freq_below = _mm256_setzero_si256();
-        __m256i symbol_below = _mm256_setzero_si256();
-        __m256i below_moves = _mm256_setzero_si256();  // only its lane 15 counts
-        if (look_below) {
-            freq_below = wide_load(m.freq + first - MODEL_WIDE_LANES);
-            symbol_below = wide_load(m.symbol + first - MODEL_WIDE_LANES);
-            below_moves = _mm256_cmpgt_epi16(key_freq, freq_below);
-        }
-        // A lane takes the entry below it when that one moves; the key lands
-        // on the lowest lane that moves, or on i itself; the rest stay.
-        const __m256i takes_below = wide_shift_up(moves, below_moves);
-        const __m256i lands = _mm256_andnot_si256(takes_below, moves_or_i);
-        const __m256i freq_kept = _mm256_blendv_epi8(freq, key_freq, lands);
-        const __m256i symbol_kept = _mm256_blendv_epi8(symbol, key_symbol, lands);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(m.freq + first),
-                           _mm256_blendv_epi8(freq_kept, wide_shift_up(freq, freq_below), takes_below));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(m.symbol + first),
-                           _mm256_blendv_epi8(symbol_kept, wide_shift_up(symbol, symbol_below), takes_below));
-        if (_mm256_movemask_epi8(below_moves) >= 0) return;  // lane 15 of below stays
-        first -= MODEL_WIDE_LANES;
-        index = _mm256_sub_epi16(index, lane_step);
-        freq = freq_below;
-        symbol = symbol_below;
-    }
-}
-#elif defined(TALVORN_MODEL_SSE2)
+#if defined(TALVORN_MODEL_SSE2)
 // Moves entry i forward past the entries before it whose freq is smaller
 // (they are the last ones before it: the entries in front of i are in
 // descending order), each of them one slot up, without the index.
@@ -103,6 +54,55 @@ inline void model_insert_entry(order0_model& m, uint32_t i) {
         --freq_block;
         --symbol_block;
         index = _mm_sub_epi16(index, lane_step);
+        freq = freq_below;
+        symbol = symbol_below;
+    }
+}
+#endif
+
+#if defined(TALVORN_MODEL_AVX2)
+// Moves entry i forward past the entries before it whose freq is smaller
+// (they are the last ones before it: the entries in front of i are in
+// descending order), each of them one slot up, without the index.
+//
+// As the 128-bit form above, sixteen entries a step, each 256-bit vector
+// read and written whole and aligned.
+TALVORN_AVX2 inline void model_insert_entry(model_lanes16, order0_model& m, uint32_t i) {
+    if (i == 0 || m.freq[i - 1] >= m.freq[i]) return;  // the most common case: it stays
+    const __m256i key_freq = wide_fill(m.freq[i]);
+    const __m256i key_symbol = wide_fill(m.symbol[i]);
+    const __m256i last = wide_fill(i);
+    uint32_t first = i & ~(MODEL_WIDE_LANES - 1);  // entry in lane 0
+    __m256i index = wide_index(first);
+    __m256i freq = wide_load(m.freq + first);
+    __m256i symbol = wide_load(m.symbol + first);
+    const __m256i lane_step = wide_fill(MODEL_WIDE_LANES);
+    for (;;) {
+        // moves: entries of this vector before i whose freq is below the key.
+        const __m256i moves = _mm256_and_si256(_mm256_cmpgt_epi16(key_freq, freq), _mm256_cmpgt_epi16(last, index));
+        // Only when lane 0 moves or is i itself can the vector below matter:
+        // its last entry may move into lane 0.
+        const __m256i moves_or_i = _mm256_or_si256(moves, _mm256_cmpeq_epi16(index, last));
+        const bool look_below = (_mm256_movemask_epi8(moves_or_i) & 1) != 0 && first != 0;
+        __m256i freq_below = _mm256_setzero_si256();
+        __m256i symbol_below = _mm256_setzero_si256();
+        __m256i below_moves = _mm256_setzero_si256();  // only its lane 15 counts
+        if (look_below) {
+            freq_below = wide_load(m.freq + first - MODEL_WIDE_LANES);
+            symbol_below = wide_load(m.symbol + first - MODEL_WIDE_LANES);
+            below_moves = _mm256_cmpgt_epi16(key_freq, freq_below);
+        }
+        // A lane takes the entry below it when that one moves; the key lands
+        // on the lowest lane that moves, or on i itself; the rest stay.
+        const __m256i takes_below = wide_shift_up(moves, below_moves);
+        const __m256i lands = _mm256_andnot_si256(takes_below, moves_or_i);
+        const __m256i freq_kept = _mm256_blendv_epi8(freq, key_freq, lands);
+        const __m256i symbol_kept = _mm256_blendv_epi8(symbol, key_symbol, lands);
+        wide_store(m.freq + first, _mm256_blendv_epi8(freq_kept, wide_shift_up(freq, freq_below), takes_below));
+        wide_store(m.symbol + first, _mm256_blendv_epi8(symbol_kept, wide_shift_up(symbol, symbol_below), takes_below));
+        if (_mm256_movemask_epi8(below_moves) >= 0) return;  // lane 15 of below stays
+        first -= MODEL_WIDE_LANES;
+        index = _mm256_sub_epi16(index, lane_step);
         freq = freq_below;
         symbol = symbol_below;
     }

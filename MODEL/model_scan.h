@@ -21,16 +21,7 @@ constexpr uint32_t MODEL_SCAN_HEAD = 32;
 
 // Sum of freq[0 .. j); j <= 256.
 inline uint32_t model_cum_before(const order0_model& m, uint32_t j) {
-#if defined(TALVORN_MODEL_AVX2)
-    // The head is two 256-bit vectors. Every lane sum stays below the total.
-    const __m256i limit = wide_fill(j);
-    const auto counts_before_j = [&](uint32_t i) {
-        return _mm256_and_si256(wide_load(m.freq + i), _mm256_cmpgt_epi16(limit, wide_index(i)));
-    };
-    __m256i acc = _mm256_add_epi16(counts_before_j(0), counts_before_j(MODEL_WIDE_LANES));
-    for (uint32_t i = MODEL_SCAN_HEAD; i < j; i += MODEL_WIDE_LANES) acc = _mm256_add_epi16(acc, counts_before_j(i));
-    return wide_sum(acc);
-#elif defined(TALVORN_MODEL_SSE2)
+#if defined(TALVORN_MODEL_SSE2)
     // A lane counts while its entry's index is below j. Every lane sum stays
     // below the total, far from 2^15.
     const __m128i limit = lanes_fill(j);
@@ -47,6 +38,21 @@ inline uint32_t model_cum_before(const order0_model& m, uint32_t j) {
     return cum;
 #endif
 }
+
+#if defined(TALVORN_MODEL_AVX2)
+// The counts of freq[i .. i + 16) whose index is below limit's lanes.
+TALVORN_AVX2 inline __m256i wide_counts_before(const order0_model& m, uint32_t i, __m256i limit) {
+    return _mm256_and_si256(wide_load(m.freq + i), _mm256_cmpgt_epi16(limit, wide_index(i)));
+}
+
+// The head is two 256-bit vectors. Every lane sum stays below the total.
+TALVORN_AVX2 inline uint32_t model_cum_before(model_lanes16, const order0_model& m, uint32_t j) {
+    const __m256i limit = wide_fill(j);
+    __m256i acc = _mm256_add_epi16(wide_counts_before(m, 0, limit), wide_counts_before(m, MODEL_WIDE_LANES, limit));
+    for (uint32_t i = MODEL_SCAN_HEAD; i < j; i += MODEL_WIDE_LANES) acc = _mm256_add_epi16(acc, wide_counts_before(m, i, limit));
+    return wide_sum(acc);
+}
+#endif
 
 // The first entry j whose running sum freq[0 ..= j] exceeds v, and that sum.
 // v must be below the sum of the seen entries, so j < seen_count.

@@ -1,8 +1,15 @@
-// The 128-bit vectors of the model's scans, count updates, sort and rescale:
-// SSE2, which every x86-64 has and 32-bit x86 builds are made for.
+// The vectors of the model's scans, count updates, sort and rescale.
+//
+// 128-bit: SSE2, which every x86-64 has and 32-bit x86 builds are made for.
 // Elsewhere, or when TALVORN_SCALAR_MODEL is defined (to test that form on
 // x86), TALVORN_MODEL_SSE2 stays undefined and each step takes its scalar
 // form.
+//
+// 256-bit: AVX2, for the sort, the encoder's sum, the rescale and the count
+// update, built beside the 128-bit steps with GCC's or clang's target
+// attributes and chosen at run time where the processor has it
+// (model_width.h). TALVORN_SSE2_MODEL leaves them out. The decoder's front
+// sums (model_front_sums.h) stay 128-bit either way: they measured best so.
 #pragma once
 
 #include <cstdint>
@@ -42,24 +49,28 @@ inline uint32_t lanes_sum(__m128i v) {
 }
 #endif
 
-// The 256-bit vectors of the sort, the encoder's sum and the rescale, where
-// the build asks for AVX2 (TALVORN_AVX2_MODEL) and the compiler targets it.
-// The running sums of the decoder's front stay 128-bit: they measured best
-// so.
-#if defined(TALVORN_MODEL_SSE2) && defined(TALVORN_AVX2_MODEL) && defined(__AVX2__)
+#if defined(TALVORN_MODEL_SSE2) && !defined(TALVORN_SSE2_MODEL) && (defined(__GNUC__) || defined(__clang__)) && \
+    (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #define TALVORN_MODEL_AVX2 1
+
+// Every function on 256-bit vectors is compiled for AVX2 alone and reached
+// only from the loops compiled for it (model_width.h). Each has a name of its
+// own or takes model_lanes16, so the linker can never take a copy of one for
+// a function of the 128-bit steps.
+#define TALVORN_AVX2 [[gnu::target("avx2")]]
 
 constexpr uint32_t MODEL_WIDE_LANES = 16;  // 16-bit counts per 256-bit vector
 
 // Sixteen counts from a 32-byte aligned address.
-inline __m256i wide_load(const uint16_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+TALVORN_AVX2 inline __m256i wide_load(const uint16_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }
+TALVORN_AVX2 inline void wide_store(uint16_t* p, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), v); }
 
 // Every lane holds v (v < 2^15); from a 32-bit move, as lanes_fill.
-inline __m256i wide_fill(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v * 0x10001u)); }
+TALVORN_AVX2 inline __m256i wide_fill(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v * 0x10001u)); }
 
 // Lane k holds first + k.
-inline __m256i wide_index(uint32_t first) {
+TALVORN_AVX2 inline __m256i wide_index(uint32_t first) {
     return _mm256_add_epi16(wide_fill(first), _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
 }
 
@@ -67,29 +78,35 @@ inline __m256i wide_index(uint32_t first) {
 // shifts of AVX2 stay within each 128-bit half, so the half that feeds each
 // one's lowest lane is brought beside it first: below's high half under v's
 // low half, v's low half under v's high half.
-inline __m256i wide_shift_up(__m256i v, __m256i below) {
+TALVORN_AVX2 inline __m256i wide_shift_up(__m256i v, __m256i below) {
     return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, below, 0x03), 14);
 }
 
 // Sum of the sixteen lanes; each lane, each sum of two and the sum must be
 // below 2^15.
-inline uint32_t wide_sum(__m256i v) {
+TALVORN_AVX2 inline uint32_t wide_sum(__m256i v) {
     return lanes_sum(_mm_add_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
 }
 #endif
 
-// Adds `step` to lanes[j], lanes being 32-byte aligned. With SSE2 the whole
-// aligned vector holding it is rewritten: the sums that follow read that
-// same vector, and a load can take its data from a store still in flight
-// only when the store covers the load. After a narrower store it would wait
-// until the store had reached the cache.
+// The width of a loop's vector steps: a template argument of the model's
+// steps, and the first argument of the 256-bit forms (the 128-bit and scalar
+// forms take none, so that their code is what it is without the choice).
+struct model_lanes8 {};   // SSE2, or the scalar form
+struct model_lanes16 {};  // AVX2
+
+template <class W>
+constexpr bool model_wide = false;
+template <>
+constexpr bool model_wide<model_lanes16> = true;
+
+// Adds `step` to lanes[j], lanes being 32-byte aligned. With vectors the
+// whole aligned vector holding it is rewritten: the sums that follow read
+// that same vector, and a load can take its data from a store still in
+// flight only when the store covers the load. After a narrower store it
+// would wait until the store had reached the cache.
 inline void lanes_add_at(uint16_t* lanes, uint32_t j, uint32_t step) {
-#if defined(TALVORN_MODEL_AVX2)
-    // The sums read 256-bit vectors, so the vector rewritten is one of those.
-    __m256i* block = reinterpret_cast<__m256i*>(lanes + (j & ~(MODEL_WIDE_LANES - 1)));
-    const __m256i at = _mm256_cmpeq_epi16(wide_index(0), wide_fill(j % MODEL_WIDE_LANES));
-    _mm256_store_si256(block, _mm256_add_epi16(_mm256_load_si256(block), _mm256_and_si256(at, _mm256_set1_epi16(static_cast<int16_t>(step)))));
-#elif defined(TALVORN_MODEL_SSE2)
+#if defined(TALVORN_MODEL_SSE2)
     __m128i* block = reinterpret_cast<__m128i*>(lanes + (j & ~(MODEL_LANES - 1)));
     const __m128i at = _mm_cmpeq_epi16(lanes_index(0), lanes_fill(j % MODEL_LANES));
     _mm_store_si128(block, _mm_add_epi16(_mm_load_si128(block), _mm_and_si128(at, _mm_set1_epi16(static_cast<int16_t>(step)))));
@@ -97,3 +114,11 @@ inline void lanes_add_at(uint16_t* lanes, uint32_t j, uint32_t step) {
     lanes[j] = static_cast<uint16_t>(lanes[j] + step);
 #endif
 }
+
+#if defined(TALVORN_MODEL_AVX2)
+TALVORN_AVX2 inline void lanes_add_at(model_lanes16, uint16_t* lanes, uint32_t j, uint32_t step) {
+    uint16_t* block = lanes + (j & ~(MODEL_WIDE_LANES - 1));
+    const __m256i at = _mm256_cmpeq_epi16(wide_index(0), wide_fill(j % MODEL_WIDE_LANES));
+    wide_store(block, _mm256_add_epi16(wide_load(block), _mm256_and_si256(at, _mm256_set1_epi16(static_cast<int16_t>(step)))));
+}
+#endif

@@ -19,10 +19,16 @@
 #include "MODEL/model_insert.h"
 #include "MODEL/model_scan.h"
 #include "MODEL/model_table.h"
+#include "MODEL/model_width.h"
 
 // Whether a step keeps the position index up to date. Only the encoder looks
 // entries up by byte; the decoder's steps leave the index alone.
 enum class model_positions { kept, ignored };
+
+// W, a template argument of the steps below, is the width of their vector
+// steps (model_lanes8 or model_lanes16, model_vector.h). The 256-bit forms
+// are called with its tag; the 128-bit ones as in a build without the
+// 256-bit forms, so that their loops compile to the very same code.
 
 template <model_positions P>
 inline void model_put(order0_model& m, uint32_t j, uint32_t symbol, uint32_t freq) {
@@ -36,11 +42,15 @@ inline void model_put(order0_model& m, uint32_t j, uint32_t symbol, uint32_t fre
 // The decoder moves entries a vector at a time. The encoder moves them one
 // by one, since it also moves each one's index entry; the vector walk plus a
 // pass over the index measured slower there.
-template <model_positions P>
+template <model_positions P, class W>
 inline void model_sort_entry(order0_model& m, uint32_t i) {
 #if defined(TALVORN_MODEL_SSE2)
     if constexpr (P == model_positions::ignored) {
-        model_insert_entry(m, i);
+        if constexpr (model_wide<W>) {
+            model_insert_entry(W{}, m, i);
+        } else {
+            model_insert_entry(m, i);
+        }
         return;
     }
 #endif
@@ -58,11 +68,11 @@ inline void model_sort_entry(order0_model& m, uint32_t i) {
 // entries in front of it were at least as large then and can only have grown.
 // So it is enough to insert the grown entries, in table order, exactly as the
 // full sort would; the others stay put and the result is the same.
-template <model_positions P = model_positions::kept>
+template <model_positions P = model_positions::kept, class W = model_lanes8>
 inline void model_sort(order0_model& m) {
     for (uint32_t w = 0; w < MODEL_GROWN_WORDS; ++w) {
         for (uint64_t bits = m.grown[w]; bits != 0; bits &= bits - 1) {
-            model_sort_entry<P>(m, w * 64 + static_cast<uint32_t>(std::countr_zero(bits)));
+            model_sort_entry<P, W>(m, w * 64 + static_cast<uint32_t>(std::countr_zero(bits)));
         }
         m.grown[w] = 0;
     }
@@ -72,10 +82,15 @@ inline void model_sort(order0_model& m) {
 // 1 to the escape before the escape itself is halved (rounded up). After the
 // sort the seen entries are in descending order, so those that fall to 0 are
 // the last of them and stay where they are, as the first unseen entries.
-template <model_positions P = model_positions::kept>
+template <model_positions P = model_positions::kept, class W = model_lanes8>
 inline void model_rescale(order0_model& m) {
-    model_sort<P>(m);
-    const model_halving h = model_halve_counts(m);
+    model_sort<P, W>(m);
+    model_halving h;
+    if constexpr (model_wide<W>) {
+        h = model_halve_counts(W{}, m);
+    } else {
+        h = model_halve_counts(m);
+    }
     m.seen_count -= h.dropped;
     m.esc_freq += h.dropped;
     m.esc_freq -= m.esc_freq / 2;
@@ -83,7 +98,7 @@ inline void model_rescale(order0_model& m) {
 }
 
 // Entry j (freq 0) becomes the newest seen entry.
-template <model_positions P = model_positions::kept>
+template <model_positions P = model_positions::kept, class W = model_lanes8>
 inline void model_add_symbol(order0_model& m, uint32_t j) {
     m.esc_freq += MODEL_NEW_FREQ;
     m.total_freq += MODEL_SEEN_STEP;
@@ -92,40 +107,49 @@ inline void model_add_symbol(order0_model& m, uint32_t j) {
     model_put<P>(m, m.seen_count, symbol, MODEL_NEW_FREQ);
     model_mark_grown(m, m.seen_count);
     m.seen_count += 1;
-    model_sort<P>(m);
+    model_sort<P, W>(m);
 }
 
+template <class W = model_lanes8>
 inline void model_count_seen(order0_model& m, uint32_t j) {
-    lanes_add_at(m.freq, j, MODEL_SEEN_STEP);
+    if constexpr (model_wide<W>) {
+        lanes_add_at(W{}, m.freq, j, MODEL_SEEN_STEP);
+    } else {
+        lanes_add_at(m.freq, j, MODEL_SEEN_STEP);
+    }
     m.total_freq += MODEL_SEEN_STEP;
     model_mark_grown(m, j);
 }
 
 // Codes one byte: one interval for a seen byte, two for a new one (the escape,
 // then the byte's position among the unseen entries).
-template <order0_coder Coder>
+template <class W = model_lanes8, order0_coder Coder>
 inline void model_encode_byte(order0_model& m, Coder& coder, uint32_t b) {
-    if (m.total_freq > MODEL_MAX_TOTAL) model_rescale(m);
+    if (m.total_freq > MODEL_MAX_TOTAL) model_rescale<model_positions::kept, W>(m);
     uint32_t j = model_position_of(m, b);
     uint32_t freq = m.freq[j];
     if (freq != 0) {
-        coder.coder_encode(model_cum_before(m, j), freq, m.total_freq);
-        model_count_seen(m, j);
+        if constexpr (model_wide<W>) {
+            coder.coder_encode(model_cum_before(W{}, m, j), freq, m.total_freq);
+        } else {
+            coder.coder_encode(model_cum_before(m, j), freq, m.total_freq);
+        }
+        model_count_seen<W>(m, j);
     } else {
         // Every seen entry lies in front of j: the escape starts at their sum.
         coder.coder_encode(m.total_freq - m.esc_freq, m.esc_freq, m.total_freq);
         coder.coder_encode(j - m.seen_count, 1, MODEL_SYMBOLS - m.seen_count);
-        model_add_symbol(m, j);
+        model_add_symbol<model_positions::kept, W>(m, j);
     }
 }
 
 // Decodes one byte; throws corrupt_input when the index of a new byte lies
 // outside the unseen entries or selects the never-coded symbol 256. `front`
 // holds the running sums of m's front (model_front_sums.h) and is kept so.
-template <order0_coder Coder>
+template <class W = model_lanes8, order0_coder Coder>
 inline uint32_t model_decode_byte(order0_model& m, model_front_sums& front, Coder& coder) {
     if (m.total_freq > MODEL_MAX_TOTAL) {
-        model_rescale<model_positions::ignored>(m);
+        model_rescale<model_positions::ignored, W>(m);
         model_front_rebuild(front, m);
     }
     uint32_t v = coder.coder_get_freq(m.total_freq);
@@ -133,7 +157,7 @@ inline uint32_t model_decode_byte(order0_model& m, model_front_sums& front, Code
         model_hit hit = model_front_find(front, m, v);
         uint32_t freq = m.freq[hit.j];
         coder.coder_decode_update(hit.hi - freq, freq, m.total_freq);
-        model_count_seen(m, hit.j);
+        model_count_seen<W>(m, hit.j);
         model_front_add(front, hit.j, MODEL_SEEN_STEP);
         return m.symbol[hit.j];
     }
@@ -145,27 +169,42 @@ inline uint32_t model_decode_byte(order0_model& m, model_front_sums& front, Code
     uint32_t symbol = m.symbol[j];
     if (symbol == MODEL_SYMBOLS - 1) raise_corrupt_input();
     coder.coder_decode_update(k, 1, n);
-    model_add_symbol<model_positions::ignored>(m, j);
+    model_add_symbol<model_positions::ignored, W>(m, j);
     model_front_rebuild(front, m);
     return symbol;
 }
 
+#if defined(TALVORN_MODEL_AVX2)
+// The loops with the 256-bit steps (below).
+template <order0_coder Coder>
+[[gnu::target("avx2"), gnu::flatten]] void model_encode_run_avx2(Coder& coder);
+template <order0_coder Coder>
+[[gnu::target("avx2"), gnu::flatten]] void model_decode_run_avx2(Coder& coder);
+#endif
+
 // Codes in_stream from its pos to its len into out_stream with `coder`, from
 // its coder_init_encoder to its coder_flush; `coder` then holds the final
-// state.
+// state. With the 128-bit steps (W = model_lanes8) it first hands the run to
+// the loop of the 256-bit steps where the processor runs them
+// (model_width.h).
 //
 // The loop runs on a local copy of the coder: the byte stores of put_byte
 // may alias any object the compiler cannot see to be local, so a coder
 // reached through the reference would be reloaded after every byte written.
 // The copy goes back when the loop ends.
-template <order0_coder Coder>
+template <order0_coder Coder, class W = model_lanes8>
 void encode_file(Coder& coder) {
+#if defined(TALVORN_MODEL_AVX2)
+    if constexpr (!model_wide<W>) {
+        if (model_avx2_usable()) return model_encode_run_avx2(coder);
+    }
+#endif
     order0_model m;
     Coder c = coder;
     c.coder_init_encoder();
     while (in_stream.pos < in_stream.len) {
         out_stream_reserve(c.output_reserve());
-        model_encode_byte(m, c, get_byte());
+        model_encode_byte<W>(m, c, get_byte());
     }
     out_stream_reserve(c.output_reserve());
     c.coder_flush();
@@ -176,9 +215,14 @@ void encode_file(Coder& coder) {
 // bytes; `coder` then holds the final state. A decoder that has asked for
 // more than Coder::max_overread bytes past the input has met a truncated
 // payload: that is corrupt input, found after at most one output byte, well
-// inside the input's zero tail.
-template <order0_coder Coder>
+// inside the input's zero tail. The width is chosen as in encode_file.
+template <order0_coder Coder, class W = model_lanes8>
 void decode_file(Coder& coder) {
+#if defined(TALVORN_MODEL_AVX2)
+    if constexpr (!model_wide<W>) {
+        if (model_avx2_usable()) return model_decode_run_avx2(coder);
+    }
+#endif
     order0_model m;
     model_front_sums front;
     Coder c = coder;
@@ -186,9 +230,29 @@ void decode_file(Coder& coder) {
     c.coder_init_decoder();
     if (in_stream.pos > read_limit) raise_corrupt_input();
     while (out_stream.len < out_stream.capacity) {
-        uint32_t symbol = model_decode_byte(m, front, c);
+        uint32_t symbol = model_decode_byte<W>(m, front, c);
         if (in_stream.pos > read_limit) raise_corrupt_input();
         put_byte(static_cast<uint8_t>(symbol));
     }
     coder = c;
 }
+
+#if defined(TALVORN_MODEL_AVX2)
+// The loops with the 256-bit steps, compiled for AVX2 and run only where
+// model_avx2_usable. Everything they call is inlined into them (flatten):
+// the loop and the steps of the model, the coder and the streams, which are
+// compiled for the default target where they stand, and the 256-bit steps,
+// which a function of the default target cannot inline. So no copy of a
+// shared inline function is ever compiled for AVX2; the only out-of-line
+// functions compiled for it take model_lanes16 or have names of their own
+// (model_vector.h).
+template <order0_coder Coder>
+[[gnu::target("avx2"), gnu::flatten]] void model_encode_run_avx2(Coder& coder) {
+    encode_file<Coder, model_lanes16>(coder);
+}
+
+template <order0_coder Coder>
+[[gnu::target("avx2"), gnu::flatten]] void model_decode_run_avx2(Coder& coder) {
+    decode_file<Coder, model_lanes16>(coder);
+}
+#endif

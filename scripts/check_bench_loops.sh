@@ -1,7 +1,9 @@
 #!/bin/sh
 # Checks that talvorn_bench times the very loops the programs run: for every
-# coder, its encode_file and decode_file in talvorn_bench must be those of
-# talvorn_<coder> instruction for instruction (addresses aside). Inlining
+# coder, its loops in talvorn_bench must be those of talvorn_<coder>
+# instruction for instruction (addresses aside): encode_file and
+# decode_file, which hold the loops of the 128-bit steps, and the loops of
+# the 256-bit steps where the build has them. Inlining
 # depends on what else a translation unit holds, so a change that puts more
 # beside a coder's loops in the bench can make its figures another program's.
 #
@@ -20,21 +22,27 @@ status=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 while read -r coder; do
-    for loop in encode_file decode_file; do
-        # The mangled name of loop<coder>(coder&): the length of each name
-        # before it, so that clrf does not also match clrf_m.
-        symbol="_Z${#loop}${loop}I${#coder}${coder}EvRT_"
+    # The mangled names of the loops with coder: the length of each name
+    # before it, so that clrf does not also match clrf_m.
+    for symbol in "_Z11encode_fileI${#coder}${coder}12model_lanes8EvRT_" \
+                  "_Z11decode_fileI${#coder}${coder}12model_lanes8EvRT_" \
+                  "_Z21model_encode_run_avx2I${#coder}${coder}EvRT_" \
+                  "_Z21model_decode_run_avx2I${#coder}${coder}EvRT_"; do
+        loop=$(echo "$symbol" | c++filt)
         instructions "$build/talvorn_$coder" "$symbol" >"$work/program"
         instructions "$build/talvorn_bench" "$symbol" >"$work/bench"
+        case $symbol in
+            *_avx2*) [ -s "$work/program" ] || [ -s "$work/bench" ] || continue ;;  # built without them
+        esac
         if [ ! -s "$work/program" ] || [ ! -s "$work/bench" ]; then
-            echo "$loop<$coder>: not found in talvorn_$coder or talvorn_bench" >&2
+            echo "$loop: not found in talvorn_$coder or talvorn_bench" >&2
             status=1
         elif ! cmp -s "$work/program" "$work/bench"; then
-            echo "$loop<$coder>: talvorn_bench's instructions differ from talvorn_$coder's" >&2
+            echo "$loop: talvorn_bench's instructions differ from talvorn_$coder's" >&2
             diff "$work/program" "$work/bench" | head -20 >&2
             status=1
         else
-            echo "$loop<$coder>: $(wc -l <"$work/bench") instructions, the same in both"
+            echo "$loop: $(wc -l <"$work/bench") instructions, the same in both"
         fi
     done
 done <"$build/talvorn_coders.txt"

@@ -20,7 +20,7 @@
 #   -c CPU      the CPU to pin every run to (default 2)
 #   -b OPTIONS  further talvorn_bench options, e.g. "-c clrf,trevanok"
 #   -B OPTIONS  further CMake options for the base build, e.g.
-#               "-DTALVORN_AVX2_MODEL=ON"
+#               "-DTALVORN_SSE2_MODEL=ON"
 #   -N OPTIONS  the same for the new build (BASE and NEW may then be the
 #               same commit, to compare two configurations of it)
 #   -p CODERS   also time the programs talvorn_<coder> with /t, for these

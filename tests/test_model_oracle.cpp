@@ -158,30 +158,66 @@ TEST(ModelOracle, EncoderIntervalsMatch) {
     }
 }
 
-// After every byte the whole table, the counters and the order of the unseen
-// entries included, is the reference's.
-TEST(ModelOracle, TableMatchesAfterEveryByte) {
-    std::vector<interval> sink;
-    recording_coder::log = &sink;
+// Whether m's counters and whole table, the order of the unseen entries
+// included, are r's.
+::testing::AssertionResult same_table(const order0_model& m, const reference::model& r) {
+    if (m.total_freq != r.total_freq || m.esc_freq != r.esc_freq || m.seen_count != r.seen_count) {
+        return ::testing::AssertionFailure() << "counters " << m.total_freq << "/" << m.esc_freq << "/" << m.seen_count
+                                             << " instead of " << r.total_freq << "/" << r.esc_freq << "/"
+                                             << r.seen_count;
+    }
+    for (uint32_t i = 0; i < MODEL_SYMBOLS; ++i) {
+        if (m.symbol[i] != r.entries[i].symbol || m.freq[i] != r.entries[i].freq) {
+            return ::testing::AssertionFailure() << "entry " << i << ": (" << m.symbol[i] << ", " << m.freq[i]
+                                                 << ") instead of (" << r.entries[i].symbol << ", "
+                                                 << r.entries[i].freq << ")";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// After every byte the tables of the encoder and of the decoder, decoding
+// that byte from the encoder's intervals of it, are the reference's, with
+// the steps of width W. The decoder's sort is its own (model_insert.h).
+template <class W>
+void expect_tables_match_after_every_byte() {
+    std::mt19937 rng(29);
+    std::vector<interval> coded;
+    std::vector<interval> removed;
+    recording_coder::log = &coded;
+    replaying_coder::script = &coded;
+    replaying_coder::log = &removed;
+    replaying_coder::rng = &rng;
     recording_coder coder;
     for (const oracle_case& c : oracle_cases()) {
         SCOPED_TRACE(c.name);
         order0_model m;
+        order0_model dm;
+        model_front_sums front;
         reference::model r;
         for (size_t at = 0; at < c.input.size(); ++at) {
-            model_encode_byte(m, coder, c.input[at]);
+            coded.clear();
+            removed.clear();
+            model_encode_byte<W>(m, coder, c.input[at]);
+            replaying_coder decoder;
+            ASSERT_EQ(model_decode_byte<W>(dm, front, decoder), c.input[at]) << "byte " << at;
             reference::encode_byte(r, coder, c.input[at]);
-            sink.clear();
-            ASSERT_EQ(m.total_freq, r.total_freq) << "after byte " << at;
-            ASSERT_EQ(m.esc_freq, r.esc_freq) << "after byte " << at;
-            ASSERT_EQ(m.seen_count, r.seen_count) << "after byte " << at;
-            for (uint32_t i = 0; i < MODEL_SYMBOLS; ++i) {
-                ASSERT_EQ(m.symbol[i], r.entries[i].symbol) << "entry " << i << " after byte " << at;
-                ASSERT_EQ(m.freq[i], r.entries[i].freq) << "entry " << i << " after byte " << at;
-            }
+            ASSERT_TRUE(same_table(m, r)) << "encoder, after byte " << at;
+            ASSERT_TRUE(same_table(dm, r)) << "decoder, after byte " << at;
         }
     }
 }
+
+TEST(ModelOracle, TableMatchesAfterEveryByte) { expect_tables_match_after_every_byte<model_lanes8>(); }
+
+#if defined(TALVORN_MODEL_AVX2)
+// The loops take these steps wherever the processor runs them, so they are
+// checked byte by byte as well.
+TEST(ModelOracle, TableMatchesAfterEveryByteWith256BitSteps) {
+    if (!model_avx2_usable()) GTEST_SKIP() << "this processor does not run AVX2";
+    expect_tables_match_after_every_byte<model_lanes16>();
+}
+#endif
 
 // The decoder, fed counts from anywhere inside each coded interval, removes
 // exactly the encoder's intervals and returns the input.
