@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #if !defined(TALVORN_SCALAR_MODEL) && \
     (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
@@ -96,9 +97,7 @@ struct model_lanes8 {};   // SSE2, or the scalar form
 struct model_lanes16 {};  // AVX2
 
 template <class W>
-constexpr bool model_wide = false;
-template <>
-constexpr bool model_wide<model_lanes16> = true;
+inline constexpr bool model_wide = std::is_same_v<W, model_lanes16>;
 
 // Adds `step` to lanes[j], lanes being 32-byte aligned. With vectors the
 // whole aligned vector holding it is rewritten: the sums that follow read
