@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "IOLIB/io_ramd.h"
 #include "MODEL/corrupt_input.h"
@@ -115,6 +116,13 @@ run_error open_files(const run_settings& settings, run_files& files) {
     // Refused even though the target no longer overwrites the source before
     // it is read: such a command line is almost always a mistake.
     if (platform_same_file(files.source, settings.target)) return run_error::same_file;
+    if (timing_mode == 2) {
+        // "rkgraph.tim" is one more file the run writes: as the source it is
+        // the same file as one of the run's targets, and as the target it is
+        // a file the run cannot create for its result.
+        if (platform_same_file(files.source, CYCLES_FILE)) return run_error::same_file;
+        if (platform_same_destination(settings.target, CYCLES_FILE)) return run_error::cannot_create_target;
+    }
     if (!files.target.create(settings.target)) return run_error::cannot_create_target;
     return run_error::none;
 }
@@ -134,6 +142,22 @@ run_error load_source(std::FILE* source) {
     if (!file_size(source, size)) return run_error::cannot_read_source;
     uint8_t* data = in_stream_allocate(size);
     if (std::fread(data, 1, size, source) != size) return run_error::cannot_read_source;
+    int next = std::fgetc(source);
+    if (next == EOF) return std::ferror(source) ? run_error::cannot_read_source : run_error::none;
+    // More than the size said: the rest, then the whole again in one buffer.
+    std::vector<uint8_t> whole(data, data + size);
+    whole.push_back(static_cast<uint8_t>(next));
+    constexpr size_t CHUNK = size_t{1} << 16;
+    for (size_t got = CHUNK; got == CHUNK;) {
+        if (whole.size() > MAX_SOURCE_SIZE) return run_error::source_too_large;
+        size_t end = whole.size();
+        whole.resize(end + CHUNK);
+        got = std::fread(whole.data() + end, 1, CHUNK, source);
+        whole.resize(end + got);
+    }
+    if (std::ferror(source)) return run_error::cannot_read_source;
+    if (whole.size() > MAX_SOURCE_SIZE) return run_error::source_too_large;
+    in_stream_load(whole.data(), static_cast<uint32_t>(whole.size()));
     return run_error::none;
 }
 
@@ -152,11 +176,8 @@ bool read_header(uint32_t& length) {
 run_error store_target(run_files& files) {
     std::fclose(files.source);
     files.source = nullptr;
-    std::FILE* target = files.target.stream();
-    bool written = std::fwrite(out_stream.data, 1, out_stream.len, target) == out_stream.len;
-    if (!written) {
-        files.target.discard();
-        return run_error::cannot_write_target;
-    }
+    if (!files.target.prepare(out_stream.data, out_stream.len)) return run_error::cannot_write_target;
+    std::fflush(stdout);
+    if (timing_mode == 2 && !files.cycles.commit()) return run_error::cannot_write_timing;
     return files.target.commit() ? run_error::none : run_error::cannot_write_target;
 }

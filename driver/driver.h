@@ -49,25 +49,29 @@ int report_failure(run_error error, const char* program);
 // `settings`. Returns false when no source path is found.
 bool parse_arguments(int argc, char** argv, run_settings& settings);
 
-// The files of a run. The target is written beside its destination and
-// replaces it only in store_target, so a run that fails or is interrupted
-// leaves it as it was.
+// The files of a run. The target and "rkgraph.tim" are written beside their
+// destinations and put in place only in store_target, so a run that fails
+// or is interrupted leaves them as they were.
 struct run_files {
     std::FILE* source = nullptr;
     output_file target;
+    output_file cycles;  // "rkgraph.tim", for "/r"
     ~run_files() {
         if (source != nullptr) std::fclose(source);
     }
 };
 
 // Opens the source and creates the target, in that order, checking that they
-// are two different files.
+// are two different files, and with "/r" that neither is "rkgraph.tim".
 run_error open_files(const run_settings& settings, run_files& files);
 
 // Seeks to the end, takes the position, seeks back.
 bool file_size(std::FILE* f, uint32_t& size);
 
-// Loads the whole source into in_stream with one read.
+// Loads the whole source into in_stream: one read of the size the file
+// reports, and reads beyond it to the end of a file whose size says less than
+// it holds (those of /proc say 0). A file that gives fewer bytes than its
+// size changed while it was read, and is not taken.
 run_error load_source(std::FILE* source);
 
 // The container's header: the uncompressed length, 4 bytes little-endian.
@@ -85,5 +89,8 @@ void write_header(uint32_t length);
 // Returns false when the source is too short to hold a header.
 bool read_header(uint32_t& length);
 
-// Writes out_stream with one write and puts the target in place.
+// Writes out_stream with one write into the target's new file, flushes the
+// console (a closed pipe on standard output ends the run here, before
+// anything is replaced), then puts "rkgraph.tim", if it was written, and the
+// target in place, in that order.
 run_error store_target(run_files& files);

@@ -131,9 +131,20 @@ std::FILE* platform_open_source(const char* path, file_facts& facts) {
     return f;
 }
 
+void platform_open_standard_streams() {}
+
 #else
 
 void platform_utf8_arguments(int, char**) {}
+
+void platform_open_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free number is `fd` itself, the lower ones being open.
+        int null_fd = open("/dev/null", O_RDWR);
+        if (null_fd >= 0 && null_fd != fd) close(null_fd);
+    }
+}
 
 file_facts platform_file_facts(std::FILE* f) {
     file_facts facts;

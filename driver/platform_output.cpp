@@ -3,8 +3,10 @@
 
 #include "driver/platform_text.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <vector>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -14,33 +16,21 @@
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
 #endif
 
 namespace {
 
-#if defined(_WIN32)
-using path_char = wchar_t;
-#else
-using path_char = char;
-#endif
-
-// The new files not yet renamed, where a signal handler can find them: fixed
-// buffers filled before their entry is marked live, since a handler may only
-// read memory and call unlink. A run has at most two at once (the target and
-// "rkgraph.tim").
+// A run has at most two new files at once (the target and "rkgraph.tim").
 constexpr int PENDING_SLOTS = 2;
-constexpr size_t PENDING_PATH_CHARS = 4096;
-path_char pending_path[PENDING_SLOTS][PENDING_PATH_CHARS];
+// Entries of the list the signal handlers remove; an entry's name is filled
+// before it is marked live, since a handler may only read memory and remove
+// files.
 volatile std::sig_atomic_t pending_live[PENDING_SLOTS];
-
-// The signals that end a run early: each removes the new files, then ends the
-// process as the signal would have.
-#if defined(_WIN32)
-const int ENDING_SIGNALS[] = {SIGINT, SIGTERM};
-#else
-const int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-#endif
 
 // Keeps the prefix of the destination's name in the new file's name short
 // enough that the whole name fits in a directory entry.
@@ -58,11 +48,25 @@ void split_path(const std::string& path, std::string& directory, std::string& na
     name = cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-std::string temporary_name(const std::string& destination) {
-    std::string directory, name;
-    split_path(destination, directory, name);
-    return directory + "." + name.substr(0, NAME_PREFIX_BYTES) + ".talvorn-";
+// The new file's name for a destination named `name`, without its six
+// distinguishing characters.
+std::string temporary_name(const std::string& name) {
+    std::string temporary(".");
+    temporary.append(name, 0, NAME_PREFIX_BYTES);
+    temporary.append(".talvorn-");
+    return temporary;
 }
+
+// Six characters that make a new file's name unlikely to be taken; the
+// caller tries again with the next ones when it is.
+std::string name_tag(unsigned seed) {
+    static unsigned counter = 0;
+    unsigned tag = seed * 2654435761u + counter++ * 40503u;
+    std::string text;
+    for (int i = 0; i < 6; ++i, tag /= 36) text += "0123456789abcdefghijklmnopqrstuvwxyz"[tag % 36];
+    return text;
+}
+constexpr int NAME_ATTEMPTS = 100;
 
 int free_slot() {
     for (int i = 0; i < PENDING_SLOTS; ++i) {
@@ -73,7 +77,14 @@ int free_slot() {
 
 #if defined(_WIN32)
 
-void remove_file(const wchar_t* path) { DeleteFileW(path); }
+constexpr size_t PENDING_PATH_CHARS = 4096;
+wchar_t pending_path[PENDING_SLOTS][PENDING_PATH_CHARS];
+
+void remove_pending(int slot) { DeleteFileW(pending_path[slot]); }
+
+// The signals that end a run early: each removes the new files, then ends the
+// process as the signal would have.
+const int ENDING_SIGNALS[] = {SIGINT, SIGTERM};
 
 // Signals stay as they are around the list's updates here: Windows runs the
 // console's interrupt handler on a thread of its own, and the worst a race
@@ -101,16 +112,11 @@ bool replace_file(const wchar_t* from, const std::string& to) {
     }
 }
 
-bool sync_file(std::FILE* f) { return _commit(_fileno(f)) == 0; }
-
-void sync_directory(const std::string&) {}
-
 enum class destination_kind { absent_or_regular, other, refused };
 
 // Links are left to the system; a read-only file is refused as the direct
 // write refused it.
-destination_kind inspect_destination(const char* path, std::string& destination) {
-    destination = path;
+destination_kind inspect_destination(const char* path) {
     std::wstring wide = platform_widen(path);
     if (wide.empty()) return destination_kind::refused;
     HANDLE h = CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -137,13 +143,10 @@ destination_kind inspect_destination(const char* path, std::string& destination)
 // The file is shared for deletion, so that an interrupt can remove it while
 // it is still open (it goes when the process ends).
 std::FILE* create_new_file(const std::string& prefix, wchar_t* slot_path) {
-    static unsigned counter = 0;
     std::wstring wide_prefix = platform_widen(prefix.c_str());
     if (wide_prefix.empty()) return nullptr;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned tag = static_cast<unsigned>(_getpid()) * 2654435761u + GetTickCount() + counter++;
-        std::wstring name = wide_prefix;
-        for (int i = 0; i < 6; ++i, tag /= 36) name += L"0123456789abcdefghijklmnopqrstuvwxyz"[tag % 36];
+    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+        std::wstring name = wide_prefix + platform_widen(name_tag(static_cast<unsigned>(_getpid()) + GetTickCount()).c_str());
         if (name.size() >= PENDING_PATH_CHARS) return nullptr;
         HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -164,40 +167,79 @@ std::FILE* create_new_file(const std::string& prefix, wchar_t* slot_path) {
     return nullptr;
 }
 
-std::FILE* open_direct(const char* path) { return _wfopen(platform_widen(path).c_str(), L"wb"); }
-
 #else
 
-void remove_file(const char* path) { unlink(path); }
+// The new files by the directory they are in and their name there, so that
+// a handler removes them whatever the length of the directory's path.
+struct pending_file {
+    int directory;
+    char name[256];  // a directory entry's name and its end
+};
+pending_file pending[PENDING_SLOTS];
+
+void remove_pending(int slot) { unlinkat(pending[slot].directory, pending[slot].name, 0); }
+
+// Every signal whose default action ends the process, but SIGKILL and
+// SIGSTOP, which cannot be caught; the real-time signals are added where
+// they are installed. SIGXFSZ is ignored instead, so that a write past the
+// file size limit fails and the run cleans up as on a full disk.
+const int ENDING_SIGNALS[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+    SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+#if defined(SIGIO)
+    SIGIO,
+#endif
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+};
+
+template <class F>
+void for_each_ending_signal(F&& f) {
+    for (int sig : ENDING_SIGNALS) f(sig);
+#if defined(SIGRTMIN)
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+#endif
+}
 
 // Blocks the ending signals while the list of new files and the disk
-// disagree: between creating a file and marking it live, and between the
-// rename and marking it gone.
+// disagree (between creating a file and marking it live, between the rename
+// and marking it gone), and while a file is written in place.
 struct signals_held {
     sigset_t previous;
     signals_held() {
         sigset_t set;
         sigemptyset(&set);
-        for (int sig : ENDING_SIGNALS) sigaddset(&set, sig);
+        for_each_ending_signal([&](int sig) { sigaddset(&set, sig); });
         sigprocmask(SIG_BLOCK, &set, &previous);
     }
     ~signals_held() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
 };
 
-bool replace_file(const char* from, const std::string& to) { return std::rename(from, to.c_str()) == 0; }
+bool write_all(int fd, const void* data, size_t size, off_t offset = -1) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = offset < 0 ? write(fd, p, size) : pwrite(fd, p, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<size_t>(n);
+        if (offset >= 0) offset += n;
+    }
+    return true;
+}
 
-bool sync_file(std::FILE* f) { return fsync(fileno(f)) == 0; }
-
-// Makes the rename itself durable. Some file systems cannot sync a
-// directory; the file's own bytes are on the disk already, so that is not a
-// failure of the run.
-void sync_directory(const std::string& destination) {
-    std::string directory, name;
-    split_path(destination, directory, name);
-    int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+// The refusals after which the old file is written in place: a directory
+// that takes no new file or no rename (permissions, a sticky directory, a
+// read-only mount of the directory), a file mounted over the path, or an
+// owner, attribute or mode the file system or this user cannot give a new
+// file. Anything else (a full disk, an I/O error) fails the run.
+bool may_write_in_place(int error) {
+    return error == EACCES || error == EPERM || error == EROFS || error == EBUSY || error == EXDEV ||
+           error == EOPNOTSUPP || error == ENOTSUP;
 }
 
 // Follows symbolic links from `path` to the name that is not one (it may not
@@ -208,7 +250,7 @@ bool resolve_links(const char* path, std::string& resolved) {
     for (int hops = 0; hops < MAX_LINKS; ++hops) {
         struct stat st {};
         if (lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        char link[PENDING_PATH_CHARS];
+        char link[4096];
         ssize_t n = readlink(resolved.c_str(), link, sizeof link);
         if (n <= 0 || static_cast<size_t>(n) >= sizeof link) return false;
         std::string directory, name;
@@ -219,89 +261,169 @@ bool resolve_links(const char* path, std::string& resolved) {
     return false;
 }
 
-enum class destination_kind { absent_or_regular, other, refused };
-
-mode_t new_file_mode = 0;
-
-destination_kind inspect_destination(const char* path, std::string& destination) {
-    struct stat st {};
-    // What the path leads to, links followed: a device or pipe (also behind
-    // /dev/stdout, whose links are not names of files) is written directly.
-    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-        return S_ISDIR(st.st_mode) ? destination_kind::refused : destination_kind::other;
-    }
-    if (!resolve_links(path, destination)) return destination_kind::refused;
-    if (stat(destination.c_str(), &st) == 0) {
-        // A file this user may not write stays protected, as the direct
-        // write protected it.
-        if (access(destination.c_str(), W_OK) != 0) return destination_kind::refused;
-        new_file_mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        new_file_mode = 0666 & ~mask;
-    }
-    return destination_kind::absent_or_regular;
+// Opens the directory that `path` names a file in, links followed, and
+// leaves the file's name there in `name`.
+int open_directory_of(const char* path, std::string& name) {
+    std::string resolved, directory;
+    if (!resolve_links(path, resolved)) return -1;
+    split_path(resolved, directory, name);
+    if (name.empty() || name.size() >= sizeof pending[0].name) return -1;
+#if defined(O_PATH)
+    // A directory this user may search and write but not list is a place
+    // for the new file all the same.
+    constexpr int DIRECTORY_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+    constexpr int DIRECTORY_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+    return open(directory.empty() ? "." : directory.c_str(), DIRECTORY_FLAGS);
 }
 
-std::FILE* create_new_file(const std::string& prefix, char* slot_path) {
-    std::string name = prefix + "XXXXXX";
-    if (name.size() >= PENDING_PATH_CHARS) return nullptr;
-    std::memcpy(slot_path, name.c_str(), name.size() + 1);
-    int fd = mkstemp(slot_path);
-    if (fd < 0) return nullptr;
-    std::FILE* f = nullptr;
-    if (fchmod(fd, new_file_mode) == 0) f = fdopen(fd, "wb");
-    if (f == nullptr) {
-        close(fd);
-        unlink(slot_path);
+// Creates the new file in `directory` under a fresh name, left in `slot_name`.
+int create_new_file(int directory, const std::string& prefix, char* slot_name, mode_t mode) {
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+        std::string name = prefix + name_tag(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(now.tv_nsec));
+        if (name.size() >= sizeof pending[0].name) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        std::memcpy(slot_name, name.c_str(), name.size() + 1);
+        int fd = openat(directory, slot_name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
     }
-    return f;
+    return -1;
 }
 
-std::FILE* open_direct(const char* path) { return std::fopen(path, "wb"); }
+#if defined(__linux__)
+// Copies every extended attribute of `from` to `to`, the ACL
+// ("system.posix_acl_access") among them. A new file that inherited an ACL
+// from its directory loses it where the old file had none. False, with
+// errno set, when one of them cannot be copied.
+bool carry_extended_attributes(int from, int to) {
+    ssize_t size = flistxattr(from, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;  // none on this file system
+    std::vector<char> names(static_cast<size_t>(size) + 1);
+    size = flistxattr(from, names.data(), names.size());
+    if (size < 0) return false;
+    const char* const ACL = "system.posix_acl_access";
+    bool acl_carried = false;
+    std::vector<char> value;
+    for (const char* name = names.data(); name < names.data() + size; name += std::strlen(name) + 1) {
+        ssize_t length = fgetxattr(from, name, nullptr, 0);
+        if (length < 0) return false;
+        value.resize(static_cast<size_t>(length) + 1);
+        length = fgetxattr(from, name, value.data(), value.size());
+        if (length < 0 || fsetxattr(to, name, value.data(), static_cast<size_t>(length), 0) != 0) return false;
+        acl_carried |= std::strcmp(name, ACL) == 0;
+    }
+    return acl_carried || fremovexattr(to, ACL) == 0 || errno == ENODATA || errno == ENOTSUP;
+}
+#else
+bool carry_extended_attributes(int, int) { return true; }
+#endif
+
+// Gives the new file `to` what decides who may use the old file `from`: the
+// owner and group first (a change of owner clears setuid, setgid and file
+// capabilities, and no file of another owner may have them), then the
+// extended attributes and ACLs, then the permission bits, setuid and setgid
+// included. Done after the bytes are written, since a write by an owner
+// without privilege clears setuid and setgid again. False, with errno set,
+// when one of them cannot be given.
+bool carry_access(int from, int to) {
+    struct stat old {};
+    struct stat made {};
+    if (fstat(from, &old) != 0 || fstat(to, &made) != 0) return false;
+    if (old.st_uid != made.st_uid || old.st_gid != made.st_gid) {
+        uid_t owner = old.st_uid != made.st_uid ? old.st_uid : static_cast<uid_t>(-1);
+        gid_t group = old.st_gid != made.st_gid ? old.st_gid : static_cast<gid_t>(-1);
+        if (fchown(to, owner, group) != 0) return false;
+    }
+    return carry_extended_attributes(from, to) && fchmod(to, old.st_mode & 07777) == 0;
+}
+
+// Writes the whole result over the old file. The room is asked for first
+// where the file system reserves it, so that a full disk or a file size
+// limit stops the run before a byte of the old file is changed.
+bool write_in_place(int fd, const void* data, size_t size) {
+#if defined(__linux__)
+    if (size > 0 && fallocate(fd, 0, 0, static_cast<off_t>(size)) != 0 && errno != EOPNOTSUPP) return false;
+#endif
+    return write_all(fd, data, size, 0) && ftruncate(fd, static_cast<off_t>(size)) == 0 && fsync(fd) == 0;
+}
+
+// Makes the rename itself durable. Some file systems cannot sync a
+// directory; the file's own bytes are on the disk already, so that is not a
+// failure of the run.
+void sync_directory(int directory) {
+    int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+void close_if_open(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
 
 #endif
 
 extern "C" void remove_pending_and_end(int sig) {
     for (int i = 0; i < PENDING_SLOTS; ++i) {
-        if (pending_live[i]) remove_file(pending_path[i]);
+        if (pending_live[i]) remove_pending(i);
     }
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
 
-// Installed once, before the first new file exists. A signal ignored when
-// the program started (as under nohup) stays ignored.
+// Installed once, before the first new file exists. A signal that does not
+// have its default action when the program starts (ignored, as under nohup,
+// or taken by a sanitizer or profiler) stays as it is.
 void install_signal_handlers() {
     static bool installed = false;
     if (installed) return;
     installed = true;
-    for (int sig : ENDING_SIGNALS) {
 #if defined(_WIN32)
-        std::signal(sig, remove_pending_and_end);
+    for (int sig : ENDING_SIGNALS) std::signal(sig, remove_pending_and_end);
 #else
+    auto take = [](int sig, void (*handler)(int)) {
         struct sigaction previous {};
-        sigaction(sig, nullptr, &previous);
-        if (previous.sa_handler == SIG_IGN) continue;
+        if (sigaction(sig, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) return;
         struct sigaction action {};
-        action.sa_handler = remove_pending_and_end;
+        action.sa_handler = handler;
         sigemptyset(&action.sa_mask);
         sigaction(sig, &action, nullptr);
+    };
+    for_each_ending_signal([&](int sig) { take(sig, remove_pending_and_end); });
+    take(SIGXFSZ, SIG_IGN);
 #endif
-    }
 }
 
 }  // namespace
 
+#if defined(_WIN32)
+
+bool platform_same_destination(const char* a, const char* b) {
+    wchar_t full_a[PENDING_PATH_CHARS];
+    wchar_t full_b[PENDING_PATH_CHARS];
+    DWORD n_a = GetFullPathNameW(platform_widen(a).c_str(), PENDING_PATH_CHARS, full_a, nullptr);
+    DWORD n_b = GetFullPathNameW(platform_widen(b).c_str(), PENDING_PATH_CHARS, full_b, nullptr);
+    if (n_a == 0 || n_b == 0 || n_a >= PENDING_PATH_CHARS || n_b >= PENDING_PATH_CHARS) return false;
+    // Names differ only in case on the same file.
+    return CompareStringOrdinal(full_a, -1, full_b, -1, TRUE) == CSTR_EQUAL;
+}
+
 bool output_file::create(const char* path) {
     discard();
     if (*path == '\0') return false;
-    switch (inspect_destination(path, destination_)) {
+    destination_ = path;
+    switch (inspect_destination(path)) {
         case destination_kind::refused:
             return false;
         case destination_kind::other:
-            file_ = open_direct(path);
+            file_ = _wfopen(platform_widen(path).c_str(), L"wb");
+            way_ = writing::directly;
             return file_ != nullptr;
         case destination_kind::absent_or_regular:
             break;
@@ -310,38 +432,195 @@ bool output_file::create(const char* path) {
     signals_held held;
     int slot = free_slot();
     if (slot < 0) return false;
-    file_ = create_new_file(temporary_name(destination_), pending_path[slot]);
+    std::string directory, name;
+    split_path(destination_, directory, name);
+    file_ = create_new_file(directory + temporary_name(name), pending_path[slot]);
     if (file_ == nullptr) return false;
     slot_ = slot;
     pending_live[slot] = 1;
+    way_ = writing::new_file;
     return true;
+}
+
+bool output_file::prepare(const void* data, size_t size) {
+    data_ = data;
+    size_ = size;
+    if (way_ != writing::new_file) return file_ != nullptr;
+    bool written = std::fwrite(data, 1, size, file_) == size && std::fflush(file_) == 0 && _commit(_fileno(file_)) == 0;
+    if (!written) discard();
+    return written;
 }
 
 bool output_file::commit() {
     if (file_ == nullptr) return false;
     std::FILE* f = file_;
     file_ = nullptr;
-    if (slot_ < 0) {
-        bool flushed = std::fflush(f) == 0;
-        return std::fclose(f) == 0 && flushed;
+    if (way_ == writing::directly) {
+        way_ = writing::nothing;
+        bool written = std::fwrite(data_, 1, size_, f) == size_ && std::fflush(f) == 0;
+        return std::fclose(f) == 0 && written;
     }
-    bool synced = std::fflush(f) == 0 && sync_file(f);
     bool closed = std::fclose(f) == 0;
     signals_held held;
-    bool replaced = synced && closed && replace_file(pending_path[slot_], destination_);
-    if (!replaced) remove_file(pending_path[slot_]);
+    bool replaced = closed && replace_file(pending_path[slot_], destination_);
+    if (!replaced) remove_pending(slot_);
     pending_live[slot_] = 0;
     slot_ = -1;
-    if (replaced) sync_directory(destination_);
+    way_ = writing::nothing;
     return replaced;
 }
 
 void output_file::discard() {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
+    way_ = writing::nothing;
     if (slot_ < 0) return;
     signals_held held;
-    remove_file(pending_path[slot_]);
+    remove_pending(slot_);
     pending_live[slot_] = 0;
     slot_ = -1;
 }
+
+#else
+
+bool platform_same_destination(const char* a, const char* b) {
+    std::string name_a, name_b;
+    int directory_a = open_directory_of(a, name_a);
+    int directory_b = open_directory_of(b, name_b);
+    struct stat st_a {};
+    struct stat st_b {};
+    bool same = directory_a >= 0 && directory_b >= 0 && fstat(directory_a, &st_a) == 0 &&
+                fstat(directory_b, &st_b) == 0 && st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino &&
+                name_a == name_b;
+    close_if_open(directory_a);
+    close_if_open(directory_b);
+    if (same) return true;
+    return stat(a, &st_a) == 0 && stat(b, &st_b) == 0 && st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
+}
+
+bool output_file::create(const char* path) {
+    discard();
+    if (*path == '\0') return false;
+    // Neither created nor truncated here; the system applies its rules for
+    // writing the path, the link protection among them.
+    existing_ = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    if (existing_ >= 0) {
+        // The flag only kept the open from waiting for a reader of a FIFO.
+        if (fstat(existing_, &st) != 0 || fcntl(existing_, F_SETFL, fcntl(existing_, F_GETFL) & ~O_NONBLOCK) != 0) {
+            discard();
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            way_ = writing::directly;
+            return true;
+        }
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    directory_ = open_directory_of(path, name_);
+    struct stat named {};
+    if (directory_ < 0 ||
+        (existing_ >= 0 && (fstatat(directory_, name_.c_str(), &named, 0) != 0 || named.st_dev != st.st_dev ||
+                            named.st_ino != st.st_ino))) {
+        // The name the links lead to is not the file that was opened: the
+        // links changed meanwhile.
+        discard();
+        return false;
+    }
+    install_signal_handlers();
+    signals_held held;
+    int slot = free_slot();
+    if (slot < 0) {
+        discard();
+        return false;
+    }
+    // A new target is created as any file is, with 0666 less the umask or
+    // the directory's default ACL; a replacement stays private until it is
+    // given the old file's owner and mode.
+    new_file_ = create_new_file(directory_, temporary_name(name_), pending[slot].name, existing_ >= 0 ? 0600 : 0666);
+    if (new_file_ >= 0) {
+        pending[slot].directory = directory_;
+        slot_ = slot;
+        pending_live[slot] = 1;
+        way_ = writing::new_file;
+        return true;
+    }
+    if (existing_ >= 0 && may_write_in_place(errno)) {
+        way_ = writing::in_place;
+        return true;
+    }
+    discard();
+    return false;
+}
+
+bool output_file::prepare(const void* data, size_t size) {
+    data_ = data;
+    size_ = size;
+    if (way_ != writing::new_file) return way_ != writing::nothing;
+    if (!write_all(new_file_, data, size)) {
+        discard();
+        return false;
+    }
+    if (existing_ >= 0 && !carry_access(existing_, new_file_)) {
+        if (!may_write_in_place(errno)) {
+            discard();
+            return false;
+        }
+        signals_held held;
+        close_if_open(new_file_);
+        remove_pending(slot_);
+        pending_live[slot_] = 0;
+        slot_ = -1;
+        way_ = writing::in_place;
+        return true;
+    }
+    if (fsync(new_file_) != 0) {
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool output_file::commit() {
+    writing way = way_;
+    way_ = writing::nothing;
+    bool done = false;
+    if (way == writing::directly) {
+        done = write_all(existing_, data_, size_);
+    } else if (way == writing::new_file) {
+        signals_held held;
+        bool closed = close(new_file_) == 0;
+        new_file_ = -1;
+        done = closed && renameat(directory_, pending[slot_].name, directory_, name_.c_str()) == 0;
+        int error = errno;
+        if (!done) remove_pending(slot_);
+        pending_live[slot_] = 0;
+        slot_ = -1;
+        if (done) {
+            sync_directory(directory_);
+        } else if (closed && existing_ >= 0 && may_write_in_place(error)) {
+            done = write_in_place(existing_, data_, size_);
+        }
+    } else if (way == writing::in_place) {
+        signals_held held;
+        done = write_in_place(existing_, data_, size_);
+    }
+    discard();
+    return done;
+}
+
+void output_file::discard() {
+    way_ = writing::nothing;
+    close_if_open(new_file_);
+    if (slot_ >= 0) {
+        signals_held held;
+        remove_pending(slot_);
+        pending_live[slot_] = 0;
+        slot_ = -1;
+    }
+    close_if_open(existing_);
+    close_if_open(directory_);
+}
+
+#endif

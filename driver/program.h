@@ -40,6 +40,7 @@ run_error code_source(direction dir, std::FILE* source) {
 // `files` then removes what was written, and the target is as it was.
 template <program_coder Coder>
 int run_program(int argc, char** argv) {
+    platform_open_standard_streams();
     platform_utf8_arguments(argc, argv);
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "talvorn";
     print_banner(Coder::banner);
@@ -55,8 +56,7 @@ int run_program(int argc, char** argv) {
         return report_failure(error, program);
     }
     timer_stop();
-    bool timing_stored = timer_report();
-    if (!timing_stored) report_failure(run_error::cannot_write_timing, program);
+    if (!timer_report(files.cycles)) return report_failure(run_error::cannot_write_timing, program);
     if (run_error error = store_target(files); error != run_error::none) return report_failure(error, program);
-    return timing_stored ? 0 : EXIT_FAILED;
+    return 0;
 }

@@ -9,9 +9,9 @@ uint32_t timing_mode = 0;
 namespace {
 
 constexpr double SECONDS_PER_TICK = 0.001;  // the clock counts milliseconds
-const char* const CYCLES_FILE = "rkgraph.tim";
 
 uint64_t cycle_count = 0;  // start reading, then elapsed cycles
+unsigned char cycle_bytes[8];  // what "rkgraph.tim" receives, kept until it is in place
 double clock_value = 0;    // start reading, then elapsed ticks
 
 }  // namespace
@@ -30,16 +30,12 @@ void timer_stop() {
     clock_value = static_cast<double>(platform_clock_ms()) - clock_value;
 }
 
-bool timer_report() {
+bool timer_report(output_file& cycles_file) {
     if (timing_mode == 0) return true;
     std::printf("dTSC=%08X%08X; ", static_cast<unsigned>(cycle_count >> 32),
                 static_cast<unsigned>(cycle_count & 0xFFFFFFFF));
     std::printf("Time=%.3lf seconds", clock_value * SECONDS_PER_TICK);
     if (timing_mode != 2) return true;
-    unsigned char bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(cycle_count >> (8 * i));
-    output_file file;
-    if (!file.create(CYCLES_FILE)) return false;
-    if (std::fwrite(bytes, 1, sizeof bytes, file.stream()) != sizeof bytes) return false;
-    return file.commit();
+    for (int i = 0; i < 8; ++i) cycle_bytes[i] = static_cast<unsigned char>(cycle_count >> (8 * i));
+    return cycles_file.create(CYCLES_FILE) && cycles_file.prepare(cycle_bytes, sizeof cycle_bytes);
 }

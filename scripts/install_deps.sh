@@ -5,7 +5,8 @@
 # program (perf/).
 set -eu
 
-need="cmake ninja-build g++ libgtest-dev python3 libcli11-dev libfmt-dev nlohmann-json3-dev"
+# acl (setfacl) and strace are for the tests of how a target is replaced.
+need="cmake ninja-build g++ libgtest-dev python3 libcli11-dev libfmt-dev nlohmann-json3-dev acl strace"
 for group in "$@"; do
   case "$group" in
     fuzz) need="$need clang libclang-rt-14-dev" ;;

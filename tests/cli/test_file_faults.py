@@ -149,8 +149,8 @@ class FileFaults(ScratchTest):
 
     def test_rkgraph_tim_not_writable(self):
         # A directory where the file should be stops even root; so does a
-        # symbolic link into a missing directory. The report line is printed, the
-        # target is written in full, the run ends with -1.
+        # symbolic link into a missing directory. The report line is printed,
+        # the run ends with -1, and the target is left as it was.
         os.mkdir(self.path("rkgraph.tim"))
         message = re.compile("^" + re.escape(ENCODED) + TIMING + re.escape("\nCannot write rkgraph.tim\n") + "$")
         for coder in CODERS:
@@ -164,19 +164,36 @@ class FileFaults(ScratchTest):
             self.expect_one_timing_failure("kolm_lb", message)
 
     def expect_one_timing_failure(self, coder, message):
+        self.write("c.ari", b"the old target")
         r = self.run_coder(coder, "/r", "src", "c.ari")
         self.assertEqual(r.status, FAILED)
         self.assertRegex(self.split_banner(coder, r.out), message)
         self.assertFalse(os.path.isfile(self.path("rkgraph.tim")))
+        self.assertEqual(self.read("c.ari"), b"the old target")
         self.assertEqual(self.read("bystander"), b"must stay as it is")
+        # Without "/r" the file is not touched and the run succeeds.
+        r = self.run_coder(coder, "/t", "src", "c.ari")
+        self.assertEqual(r.status, 0)
         back = self.run_coder(coder, "d", "c.ari", "back")
         self.assertEqual(back.status, 0)
         self.assertEqual(self.read("back"), SOURCE)
-        # Without "/r" the file is not touched and the run succeeds.
-        r = self.run_coder(coder, "/t", "src", "c2.ari")
-        self.assertEqual(r.status, 0)
-        self.assertEqual(self.read("c2.ari"), self.read("c.ari"))
 
+    def test_rkgraph_tim_as_source_or_target(self):
+        # With "/r" the timing file is one more file the run writes: as the
+        # source it is one of the run's targets too; as the target its name
+        # is taken by the timing.
+        self.write("rkgraph.tim", b"8 bytes!")
+        rows = [(["/r", "e", "rkgraph.tim", "t"], "Source and target are the same file\n"),
+                (["/r", "e", "src", "rkgraph.tim"], "Cannot create target file\n"),
+                (["/r", "e", "src", "./rkgraph.tim"], "Cannot create target file\n")]
+        if NATIVE_POSIX:
+            os.symlink("rkgraph.tim", self.path("to_timing"))
+            rows += [(["/r", "d", "to_timing", "t"], "Source and target are the same file\n"),
+                     (["/r", "e", "src", "to_timing"], "Cannot create target file\n")]
+        for args, message in rows:
+            self.expect_failure(args, message)
+        # Without "/r" it is a file like any other.
+        self.assertEqual(self.run_coder("clrf", "e", "rkgraph.tim", "t").status, 0)
 
 if __name__ == "__main__":
     unittest.main()

@@ -4,9 +4,19 @@ it. The result replaces the target only once it is whole.
 
 Every cause of failure is run twice, without a target and over one with
 known bytes. The causes that need POSIX (signals, resource limits, mounts,
-links, FIFOs) are skipped under a runner such as wine."""
+links, FIFOs) are skipped under a runner such as wine.
+
+Every coder of the build runs where the test checks what happens while a
+coder runs or because of what it made: a container read or damaged, a run
+interrupted while coding, a result written onto a full disk or past a limit,
+a result replacing a target. Where the test checks what the driver does
+around the bytes alone (who may use the file, where it is written, a
+refusal before the source is read), the driver does the same for every
+coder, and ANY_CODER stands for them all."""
 import os
+import re
 import resource
+import shutil
 import signal
 import stat
 import subprocess
@@ -18,6 +28,23 @@ from test_file_faults import short_read_file
 
 NATIVE_POSIX = os.name == "posix" and not RUNNER
 IS_ROOT = hasattr(os, "geteuid") and os.geteuid() == 0
+ANY_CODER = CODERS[0]
+NOBODY = 65534  # the user and group "nobody"
+
+
+def as_nobody():
+    os.setgroups([])
+    os.setgid(NOBODY)
+    os.setuid(NOBODY)
+
+
+def skip_unless_nobody_may_run(test):
+    """Skips `test` where the user nobody cannot start the programs (a
+    build in a folder only root may enter)."""
+    try:
+        subprocess.run([program_path(ANY_CODER)], preexec_fn=as_nobody, stdout=subprocess.DEVNULL, timeout=60)
+    except PermissionError as e:
+        test.skipTest("the user nobody cannot run the programs here: %s" % e)
 OLD_TARGET = b"the user's old target, which no failure may touch"
 TEXT = b"keep the target whole or leave it as it was; " * 2000
 # Large enough that the slowest coder is still coding when a signal arrives.
@@ -40,20 +67,17 @@ def encoded(coder, data, directory):
 
 
 def limit(kind, size):
-    def apply():
-        resource.setrlimit(kind, (size, size))
-        # Past the file size limit a write fails with EFBIG, as on a full
-        # disk, once the signal the kernel sends is ignored.
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
-    return apply
+    # The kernel's SIGXFSZ, sent as the file size limit stops a write, is
+    # left at its default: the program must not die of it.
+    return lambda: resource.setrlimit(kind, (size, size))
 
 
 class small_file_system:
     """A 256 KiB tmpfs mounted on a scratch folder, where one can be mounted
-    (root on Linux); None otherwise."""
+    (root on Linux); `mounted` tells whether it was."""
 
-    def __init__(self, parent):
-        self.point = os.path.join(parent, "small")
+    def __init__(self, parent, name="small"):
+        self.point = os.path.join(parent, name)
         os.mkdir(self.point)
         self.mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "tmpfs", self.point],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
@@ -61,6 +85,16 @@ class small_file_system:
     def close(self):
         if self.mounted:
             subprocess.run(["umount", self.point], check=False)
+
+
+def mount_small_file_system(test, name="small"):
+    """A small_file_system in `test`'s scratch folder, unmounted when the
+    test ends; the test is skipped where none can be mounted."""
+    small = small_file_system(test.dir, name)
+    test.addCleanup(small.close)
+    if not small.mounted:
+        test.skipTest("no file system can be mounted here (needs root on Linux)")
+    return small.point
 
 
 class FailureTable(ScratchTest):
@@ -99,20 +133,23 @@ class FailureTable(ScratchTest):
             self.write("cut.ari", container[:len(container) // 2])
             self.check_row("truncated", coder, ["d", "cut.ari", "out"], "Input data corrupt\n")
             self.check_row("shorter than a header", coder, ["d", "short.ari", "out"], "Input data corrupt\n")
+        # Only kolm_lb's decoder checks its counts.
         self.check_row("count out of range", "kolm_lb", ["d", "claim.ari", "out"], "Input data corrupt\n")
 
     @unittest.skipUnless(NATIVE_POSIX, "resource limits are set on the native process only")
     @unittest.skipIf(SANITIZED, "a sanitizer's shadow memory does not fit under the limit")
     def test_memory_that_cannot_be_had(self):
         self.write("huge.ari", bytes([0xF0, 0xFF, 0xFF, 0xFF]) + bytes(16))
-        self.check_row("allocation", "clrf", ["d", "huge.ari", "out"], "Not enough memory for the buffers\n",
-                       preexec_fn=limit(resource.RLIMIT_AS, 512 << 20))
+        for coder in CODERS:
+            self.check_row("allocation", coder, ["d", "huge.ari", "out"], "Not enough memory for the buffers\n",
+                           preexec_fn=limit(resource.RLIMIT_AS, 512 << 20))
 
     @unittest.skipUnless(NATIVE_POSIX, "resource limits are set on the native process only")
     def test_write_error(self):
-        # The file size limit stops the one write part way, as a full disk does.
+        # The file size limit stops the one write part way, as a full disk
+        # does; the kernel's signal for it must not end the run first.
         self.write("text", TEXT)
-        for coder in ("pindor", "vorkade"):
+        for coder in CODERS:
             self.check_row("file size limit", coder, ["e", "text", "out"],
                            "Encoded Successfully.\nCannot write target file\n",
                            preexec_fn=limit(resource.RLIMIT_FSIZE, 4096))
@@ -120,36 +157,44 @@ class FailureTable(ScratchTest):
     @unittest.skipUnless(NATIVE_POSIX and short_read_file(), "no file that reads short here")
     def test_source_that_reads_short(self):
         # A file that gives fewer bytes than its size, as one that shrinks
-        # while it is read does.
-        self.check_row("short read", "trevanok", ["e", short_read_file(), "out"], "Cannot read source file\n")
+        # while it is read does; the run stops before any coder starts.
+        self.check_row("short read", ANY_CODER, ["e", short_read_file(), "out"], "Cannot read source file\n")
 
     @unittest.skipUnless(NATIVE_POSIX, "needs a tmpfs mount")
     def test_full_file_system(self):
-        small = small_file_system(self.dir)
-        self.addCleanup(small.close)
-        if not small.mounted:
-            self.skipTest("no file system can be mounted here (needs root on Linux)")
+        small = mount_small_file_system(self)
         self.write("noise", os.urandom(1 << 20))
-        self.check_row("disk full", "clrf_m", ["e", os.path.join("..", "noise"), "out"],
-                       "Encoded Successfully.\nCannot write target file\n", cwd=small.point)
+        for coder in CODERS:
+            self.check_row("disk full", coder, ["e", os.path.join("..", "noise"), "out"],
+                           "Encoded Successfully.\nCannot write target file\n", cwd=small)
 
     @unittest.skipUnless(NATIVE_POSIX, "signals are POSIX")
     def test_broken_pipe_on_the_console(self):
         # As `talvorn e src out | true`: the reader is gone before the first
-        # line reaches it.
+        # line reaches it, which is before any coder starts.
         self.write("text", TEXT)
         read_end, write_end = os.pipe()
         os.close(read_end)
         self.addCleanup(os.close, write_end)
-        self.check_row("broken pipe", "kolm_lb", ["e", "text", "out"], status=-signal.SIGPIPE, stdout=write_end)
+        self.check_row("broken pipe", ANY_CODER, ["e", "text", "out"], status=-signal.SIGPIPE, stdout=write_end)
 
     @unittest.skipUnless(NATIVE_POSIX, "signals are POSIX")
     def test_signals_mid_run(self):
+        # Every signal whose default ends the process, sent while the coder
+        # runs; None: the reader of the console's pipe goes away then, as
+        # `... | head -1` does, and the output still waiting in the buffer
+        # meets the closed pipe before the target is replaced. That run goes
+        # on to the end of the coding, so it codes a smaller source.
         self.write("large", os.urandom(LARGE))
-        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGKILL):
-            for old in (None, OLD_TARGET):
-                with self.subTest(signal=sig.name, target="existing" if old else "absent"):
-                    self.interrupt("pindor", sig, old)
+        self.write("medium", os.urandom(LARGE // 16))
+        ending = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2,
+                  signal.SIGALRM, signal.SIGVTALRM, signal.SIGXCPU, signal.SIGRTMIN, signal.SIGKILL, None)
+        for coder in CODERS:
+            for sig in ending:
+                for old in (None, OLD_TARGET):
+                    name = sig.name if sig else "closed pipe"
+                    with self.subTest(coder=coder, signal=name, target="existing" if old else "absent"):
+                        self.interrupt(coder, sig, old)
 
     def interrupt(self, coder, sig, old):
         target = self.path("out")
@@ -157,7 +202,8 @@ class FailureTable(ScratchTest):
             os.remove(target)
         if old:
             self.write("out", old)
-        proc = subprocess.Popen([program_path(coder), "e", "large", "out"], cwd=self.dir,
+        source = "large" if sig else "medium"
+        proc = subprocess.Popen([program_path(coder), "e", source, "out"], cwd=self.dir,
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         seen = b""
         while b"Encoding..." not in seen:
@@ -166,10 +212,13 @@ class FailureTable(ScratchTest):
             seen += chunk
         # The unfinished target exists while the coder runs.
         self.assertEqual(len(unfinished_files(self.dir)), 1)
-        proc.send_signal(sig)
-        proc.stdout.read()
-        proc.stdout.close()
-        self.assertEqual(proc.wait(timeout=60), -sig)
+        if sig is None:
+            proc.stdout.close()
+        else:
+            proc.send_signal(sig)
+            proc.stdout.read()
+            proc.stdout.close()
+        self.assertEqual(proc.wait(timeout=60), -(sig or signal.SIGPIPE))
         if old:
             self.assertEqual(self.read("out"), old)
         else:
@@ -187,27 +236,33 @@ class Replacing(ScratchTest):
         self.write("text", TEXT)
 
     def test_result_replaces_an_existing_target(self):
-        expected = encoded("clrf", TEXT, self.dir)
-        self.write("out", OLD_TARGET)
-        r = self.run_coder("clrf", "text", "out")
-        self.assertEqual(r.status, 0)
-        self.assertEqual(self.read("out"), expected)
-        self.assertEqual(unfinished_files(self.dir), [])
+        for coder in CODERS:
+            with self.subTest(coder=coder):
+                expected = encoded(coder, TEXT, self.dir)
+                self.write("out", OLD_TARGET)
+                r = self.run_coder(coder, "text", "out")
+                self.assertEqual(r.status, 0)
+                self.assertEqual(self.read("out"), expected)
+                self.assertEqual(unfinished_files(self.dir), [])
 
     def test_default_targets(self):
-        self.write("talvorn.ari", OLD_TARGET)
-        self.write("talvorn.unp", OLD_TARGET)
-        self.assertEqual(self.run_coder("vorkade", "text").status, 0)
-        self.assertEqual(self.read("talvorn.ari"), encoded("vorkade", TEXT, self.dir))
-        self.assertEqual(self.run_coder("vorkade", "d", "talvorn.ari").status, 0)
-        self.assertEqual(self.read("talvorn.unp"), TEXT)
-        self.assertEqual(unfinished_files(self.dir), [])
+        for coder in CODERS:
+            with self.subTest(coder=coder):
+                self.write("talvorn.ari", OLD_TARGET)
+                self.write("talvorn.unp", OLD_TARGET)
+                self.assertEqual(self.run_coder(coder, "text").status, 0)
+                self.assertEqual(self.read("talvorn.ari"), encoded(coder, TEXT, self.dir))
+                self.assertEqual(self.run_coder(coder, "d", "talvorn.ari").status, 0)
+                self.assertEqual(self.read("talvorn.unp"), TEXT)
+                self.assertEqual(unfinished_files(self.dir), [])
 
     def test_two_runs_to_one_target_leave_one_whole_result(self):
+        # Two processes replacing one file: the driver's doing, whatever
+        # the coder.
         other = TEXT[::-1] * 8
         self.write("other", other)
-        results = {encoded("trevanok", TEXT, self.dir), encoded("trevanok", other, self.dir)}
-        program = program_path("trevanok")
+        results = {encoded(ANY_CODER, TEXT, self.dir), encoded(ANY_CODER, other, self.dir)}
+        program = program_path(ANY_CODER)
         for _ in range(10):
             runs = [subprocess.Popen(RUNNER + [program, source, "out"], cwd=self.dir,
                                      stdout=subprocess.DEVNULL) for source in ("text", "other")]
@@ -219,33 +274,38 @@ class Replacing(ScratchTest):
     def test_permission_bits(self):
         self.write("out", OLD_TARGET)
         os.chmod(self.path("out"), 0o640)
-        self.assertEqual(self.run_coder("pindor", "text", "out").status, 0)
+        self.assertEqual(self.run_coder(ANY_CODER, "text", "out").status, 0)
         self.assertEqual(stat.S_IMODE(os.stat(self.path("out")).st_mode), 0o640)
         # A new file takes 0666 less the umask, as a plain create does.
         mask = os.umask(0o022)
         os.umask(mask)
-        self.assertEqual(self.run_coder("pindor", "text", "new").status, 0)
+        self.assertEqual(self.run_coder(ANY_CODER, "text", "new").status, 0)
         self.assertEqual(stat.S_IMODE(os.stat(self.path("new")).st_mode), 0o666 & ~mask)
 
-    @unittest.skipIf(IS_ROOT or not NATIVE_POSIX, "root writes a file whatever its permission bits")
+    @unittest.skipUnless(NATIVE_POSIX, "permission bits are POSIX")
     def test_read_only_target_is_refused(self):
+        # Root writes a file whatever its permission bits, so root runs the
+        # program as another user.
+        if IS_ROOT:
+            skip_unless_nobody_may_run(self)
         self.write("out", OLD_TARGET)
         os.chmod(self.path("out"), 0o444)
-        r = self.run_coder("pindor", "text", "out")
+        os.chmod(self.dir, 0o777)
+        r = self.run_coder(ANY_CODER, "text", "out", preexec_fn=as_nobody if IS_ROOT else None)
         self.assertEqual(r.status, FAILED)
         self.assertIn("Cannot create target file\n", r.out)
         self.assertEqual(self.read("out"), OLD_TARGET)
 
     @unittest.skipUnless(NATIVE_POSIX, "links are POSIX here")
     def test_links(self):
-        expected = encoded("kolm_lb", TEXT, self.dir)
+        expected = encoded(ANY_CODER, TEXT, self.dir)
         os.mkdir(self.path("sub"))
         self.write(os.path.join("sub", "real"), OLD_TARGET)
         os.symlink(os.path.join("sub", "real"), self.path("link"))
         os.symlink("missing_dest", self.path(os.path.join("sub", "dangling")))
         os.link(self.path(os.path.join("sub", "real")), self.path("other_name"))
         for target in ("link", os.path.join("sub", "dangling")):
-            self.assertEqual(self.run_coder("kolm_lb", "text", target).status, 0)
+            self.assertEqual(self.run_coder(ANY_CODER, "text", target).status, 0)
         # The links stay links; the files they point at get the result.
         self.assertEqual(os.readlink(self.path("link")), os.path.join("sub", "real"))
         self.assertEqual(self.read(os.path.join("sub", "real")), expected)
@@ -256,24 +316,294 @@ class Replacing(ScratchTest):
 
     @unittest.skipUnless(NATIVE_POSIX, "needs /dev/null and /dev/stdout")
     def test_devices_are_written_directly(self):
-        r = self.run_coder("clrf", "text", "/dev/null")
+        r = self.run_coder(ANY_CODER, "text", "/dev/null")
         self.assertEqual(r.status, 0)
         self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
         self.assertEqual(unfinished_files("/dev"), [])
-        proc = subprocess.run([program_path("clrf"), "text", "/dev/stdout"], cwd=self.dir,
+        proc = subprocess.run([program_path(ANY_CODER), "text", "/dev/stdout"], cwd=self.dir,
                               stdout=subprocess.PIPE, timeout=300)
         self.assertEqual(proc.returncode, 0)
-        self.assertIn(encoded("clrf", TEXT, self.dir), proc.stdout)
+        self.assertIn(encoded(ANY_CODER, TEXT, self.dir), proc.stdout)
 
     @unittest.skipUnless(NATIVE_POSIX, "FIFOs are POSIX")
-    def test_fifo_source_is_refused_at_once(self):
+    def test_fifos_nobody_serves_are_refused_at_once(self):
+        # A FIFO as source with no writer, as target with no reader: waiting
+        # would block the run before it starts.
         os.mkfifo(self.path("fifo"))
-        started = time.monotonic()
-        r = self.run_coder("clrf", "fifo", "out", timeout=30)
+        for args, message in ((["fifo", "out"], "Cannot open source file\n"),
+                              (["text", "fifo"], "Cannot create target file\n")):
+            with self.subTest(args=args):
+                started = time.monotonic()
+                r = self.run_coder(ANY_CODER, *args, timeout=30)
+                self.assertEqual(r.status, FAILED)
+                self.assertIn(message, r.out)
+                self.assertLess(time.monotonic() - started, 20)
+                self.assertFalse(os.path.exists(self.path("out")))
+
+    @unittest.skipUnless(NATIVE_POSIX, "descriptors 0-2 are closed through POSIX calls")
+    def test_closed_standard_descriptors(self):
+        # Started without them, the program must not let the files it opens
+        # take their numbers: its console texts would go into them (here
+        # into the old target, whose other name must keep its bytes).
+        container = encoded(ANY_CODER, TEXT, self.dir)
+        for args, closed, made in ((["e", "text", "out"], (0, 1), container),
+                                   (["d", "made.ari", "out"], (0, 1, 2), TEXT)):
+            with self.subTest(args=args, closed=closed):
+                self.write("out", OLD_TARGET)
+                if os.path.exists(self.path("other_name")):
+                    os.remove(self.path("other_name"))
+                os.link(self.path("out"), self.path("other_name"))
+                proc = subprocess.run([program_path(ANY_CODER)] + args, cwd=self.dir, timeout=300,
+                                      preexec_fn=lambda: [os.close(fd) for fd in closed])
+                self.assertEqual(proc.returncode, 0)
+                self.assertEqual(self.read("out"), made)
+                self.assertEqual(self.read("other_name"), OLD_TARGET)
+
+    @unittest.skipUnless(NATIVE_POSIX, "the path limit is Linux's")
+    def test_longest_paths(self):
+        # Any path the system takes for a file (up to 4095 bytes) is a target,
+        # though the new file's name is 16 bytes longer than the target's.
+        for length in (4080, 4095):
+            with self.subTest(length=length):
+                parts = ["d%d" % length + "d" * 250] * 15
+                name = "t" * (length - len("/".join(parts)) - 1)
+                long_path = "/".join(parts + [name])
+                self.assertEqual(len(long_path), length)
+                directory = os.open(self.dir, os.O_RDONLY)
+                for part in parts:
+                    os.mkdir(part, dir_fd=directory)
+                    inner = os.open(part, os.O_RDONLY, dir_fd=directory)
+                    os.close(directory)
+                    directory = inner
+                self.addCleanup(os.close, directory)
+                for _ in ("absent", "existing"):
+                    self.assertEqual(self.run_coder(ANY_CODER, "text", long_path).status, 0)
+                self.assertEqual(sorted(os.listdir(directory)), [name])
+                self.assertEqual(self.run_coder(ANY_CODER, "d", long_path, "back").status, 0)
+                self.assertEqual(self.read("back"), TEXT)
+
+    @unittest.skipUnless(NATIVE_POSIX and os.path.exists("/proc/self/cmdline"), "needs /proc")
+    def test_sources_whose_size_says_less(self):
+        # A file of /proc says it holds 0 bytes; it holds what a read gives,
+        # here the program's own arguments, made longer than any one read by
+        # arguments after the target, which the program ignores.
+        with open("/proc/version", "rb") as f:
+            version = f.read()
+        program = program_path(ANY_CODER)
+        arguments = [program, "e", "/proc/self/cmdline", "out"] + ["ignored " * 4000] * 8
+        for args, expected in (([program, "e", "/proc/version", "out"], version),
+                               (arguments, b"".join(a.encode() + b"\0" for a in arguments))):
+            with self.subTest(source=args[2]):
+                subprocess.run(args, cwd=self.dir, stdout=subprocess.DEVNULL, check=True, timeout=300)
+                self.assertEqual(self.run_coder(ANY_CODER, "d", "out", "back").status, 0)
+                self.assertEqual(self.read("back"), expected)
+
+
+def access_of(path):
+    """What decides who may use the file at `path`: owner, group, mode and
+    every extended attribute, the ACL ("system.posix_acl_access") among
+    them."""
+    st = os.stat(path)
+    return {"owner": (st.st_uid, st.st_gid), "mode": oct(stat.S_IMODE(st.st_mode)),
+            "attributes": {name: os.getxattr(path, name) for name in sorted(os.listxattr(path))}}
+
+
+def kernel_setting(name):
+    """A value of /proc/sys/fs, or None where there is none."""
+    try:
+        with open("/proc/sys/fs/" + name) as f:
+            return f.read().strip()
+    except OSError:
+        return None
+
+
+def setfacl(*args):
+    subprocess.run(["setfacl"] + list(args), check=True)
+
+
+def set_mode(mode, owner=(0, 0)):
+    def apply(path):
+        os.chown(path, *owner)
+        os.chmod(path, mode)
+    return apply
+
+
+@unittest.skipUnless(NATIVE_POSIX and IS_ROOT, "owners, ACLs and other users need root on Linux")
+class WhoMayUseTheFile(ScratchTest):
+    """The replaced file keeps everything that decides who may use it. Where
+    a new file cannot be given it, the old file is written in place."""
+
+    def setUp(self):
+        super().setUp()
+        os.chmod(self.dir, 0o755)
+        self.write("text", TEXT)
+        self.expected = encoded(ANY_CODER, TEXT, self.dir)
+
+    def old_target(self, directory, directory_mode, directory_owner=(0, 0)):
+        os.mkdir(self.path(directory))
+        target = os.path.join(directory, "out")
+        self.write(target, OLD_TARGET)
+        os.chown(self.path(directory), *directory_owner)
+        os.chmod(self.path(directory), directory_mode)
+        return target
+
+    def test_carried_to_the_new_file(self):
+        rows = (("a user's setuid program", set_mode(0o4755, (NOBODY, NOBODY))),
+                ("setgid for another group", set_mode(0o2750, (0, NOBODY))),
+                ("an ACL wider than the owning group", lambda p: (os.chmod(p, 0o600), setfacl("-m", "u:nobody:rw", p))),
+                ("the directory's default ACL, none on the file",
+                 lambda p: setfacl("-d", "-m", "u:nobody:rwx", os.path.dirname(p))),
+                ("extended attributes", lambda p: os.setxattr(p, "user.origin", b"camera 2")))
+        for number, (row, prepare) in enumerate(rows):
+            with self.subTest(row=row):
+                if "ACL" in row and not shutil.which("setfacl"):
+                    self.skipTest("needs setfacl (the acl package)")
+                target = self.old_target("d%d" % number, 0o755)
+                try:
+                    prepare(self.path(target))
+                except (OSError, subprocess.CalledProcessError) as e:
+                    self.skipTest("the scratch folder's file system does not keep this: %s" % e)
+                before = access_of(self.path(target))
+                old_file = os.stat(self.path(target)).st_ino
+                self.assertEqual(self.run_coder(ANY_CODER, "text", target).status, 0)
+                self.assertEqual(self.read(target), self.expected)
+                self.assertNotEqual(os.stat(self.path(target)).st_ino, old_file)
+                self.assertEqual(access_of(self.path(target)), before)
+        # A new target is made as any new file: 0666 less the umask, or what
+        # the directory's default ACL gives.
+        made_by_hand = self.path(os.path.join("d3", "by_hand"))
+        os.close(os.open(made_by_hand, os.O_WRONLY | os.O_CREAT, 0o666))
+        self.assertEqual(self.run_coder(ANY_CODER, "text", os.path.join("d3", "new")).status, 0)
+        self.assertEqual(access_of(self.path(os.path.join("d3", "new"))), access_of(made_by_hand))
+
+    def test_written_in_place(self):
+        # Run by another user, who may write the old file but not give a new
+        # one what it has, or not put a new one in its place.
+        skip_unless_nobody_may_run(self)
+        rows = (("a directory that takes no new files", (0o555, (0, 0)), set_mode(0o644, (NOBODY, NOBODY))),
+                ("a sticky directory, another user's file", (0o1777, (0, 0)), set_mode(0o666)),
+                ("another user's file in this user's directory", (0o755, (NOBODY, NOBODY)), set_mode(0o666)),
+                ("another user's setuid file", (0o755, (NOBODY, NOBODY)), set_mode(0o4777)))
+        for number, (row, (directory_mode, directory_owner), prepare) in enumerate(rows):
+            with self.subTest(row=row):
+                target = self.old_target("d%d" % number, directory_mode, directory_owner)
+                prepare(self.path(target))
+                before = os.stat(self.path(target))
+                r = self.run_coder(ANY_CODER, "text", target, preexec_fn=as_nobody)
+                self.assertEqual(r.status, 0, r.out)
+                self.check_in_place(target, before)
+                after = os.stat(self.path(target))
+                # A write by a user without privilege clears setuid and
+                # setgid; nothing else of the mode changes.
+                self.assertEqual(stat.S_IMODE(after.st_mode), stat.S_IMODE(before.st_mode) & ~0o6000)
+
+    def test_mounted_over(self):
+        # A file mounted over the target's path cannot be renamed onto.
+        target = self.old_target("d", 0o755)
+        self.write("other", b"mounted over the target")
+        if not mounted(self.path(target), "--bind", self.path("other")):
+            self.skipTest("no file can be mounted here")
+        self.addCleanup(subprocess.run, ["umount", self.path(target)], check=False)
+        before = os.stat(self.path(target))
+        self.assertEqual(self.run_coder(ANY_CODER, "text", target).status, 0)
+        self.check_in_place(target, before)
+        self.assertEqual(self.read("other"), self.expected)
+
+    def test_in_place_on_a_full_disk(self):
+        # The room is reserved before the old bytes are touched: a full disk
+        # leaves the old file as it was, even where it is written in place.
+        skip_unless_nobody_may_run(self)
+        small = mount_small_file_system(self)
+        self.write("noise", os.urandom(1 << 20))
+        target = os.path.join("small", "out")
+        self.write(target, OLD_TARGET)
+        os.chmod(self.path(target), 0o666)
+        os.chmod(small, 0o555)
+        before = os.stat(self.path(target))
+        for coder in CODERS:
+            with self.subTest(coder=coder):
+                r = self.run_coder(coder, "noise", target, preexec_fn=as_nobody)
+                self.assertEqual(r.status, FAILED)
+                self.assertTrue(r.out.endswith("Encoded Successfully.\nCannot write target file\n"), r.out)
+                self.assertEqual(self.read(target), OLD_TARGET)
+                self.assertEqual(os.stat(self.path(target)).st_ino, before.st_ino)
+
+    @unittest.skipUnless(kernel_setting("protected_symlinks") == "1", "fs.protected_symlinks is not 1 here")
+    def test_link_protection_applies(self):
+        # Root writing through a link that another user planted in a sticky,
+        # world-writable directory: the system refuses to follow it, as for
+        # the shell's '>', and so does the program.
+        os.mkdir(self.path("sticky"))
+        os.chmod(self.path("sticky"), 0o1777)
+        self.write("victim", OLD_TARGET)
+        link = self.path(os.path.join("sticky", "link"))
+        os.symlink(self.path("victim"), link)
+        os.lchown(link, NOBODY, NOBODY)
+        r = self.run_coder(ANY_CODER, "text", os.path.join("sticky", "link"))
         self.assertEqual(r.status, FAILED)
-        self.assertIn("Cannot open source file\n", r.out)
-        self.assertLess(time.monotonic() - started, 20)
-        self.assertFalse(os.path.exists(self.path("out")))
+        self.assertIn("Cannot create target file\n", r.out)
+        self.assertEqual(self.read("victim"), OLD_TARGET)
+        self.assertEqual(unfinished_files(self.dir) + unfinished_files(self.path("sticky")), [])
+
+    def check_in_place(self, target, before):
+        self.assertEqual(self.read(target), self.expected)
+        after = os.stat(self.path(target))
+        self.assertEqual((after.st_ino, after.st_uid, after.st_gid), (before.st_ino, before.st_uid, before.st_gid))
+        self.assertEqual(unfinished_files(os.path.dirname(self.path(target))), [])
+
+
+# The leak checker of a sanitized build cannot run under a tracer.
+UNTRACED_LEAK_CHECK = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+
+
+def mounted(point, *mount_args):
+    """Mounts as `mount mount_args point`; True when it worked (root on Linux)."""
+    return subprocess.run(["mount"] + list(mount_args) + [point], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
+
+
+class FileSystems(ScratchTest):
+    @unittest.skipUnless(NATIVE_POSIX, "needs tmpfs mounts")
+    def test_equal_file_numbers_on_two_file_systems(self):
+        # Two fresh tmpfs give their first files the same number: only the
+        # device tells source and target apart.
+        first, second = mount_small_file_system(self, "first"), mount_small_file_system(self, "second")
+        source, target = os.path.join(first, "text"), os.path.join(second, "out")
+        for path, data in ((source, TEXT), (target, OLD_TARGET)):
+            with open(path, "wb") as f:
+                f.write(data)
+        if os.stat(source).st_ino != os.stat(target).st_ino:
+            self.skipTest("the two file systems gave their files different numbers")
+        for coder in CODERS:
+            with self.subTest(coder=coder):
+                self.assertEqual(self.run_coder(coder, source, target).status, 0)
+                self.assertEqual(self.run_coder(coder, "d", target, "back").status, 0)
+                self.assertEqual(self.read("back"), TEXT)
+
+    @unittest.skipUnless(NATIVE_POSIX and shutil.which("strace"), "needs strace")
+    def test_bytes_reach_the_disk_before_the_rename(self):
+        self.write("text", TEXT)
+        for coder in CODERS:
+            with self.subTest(coder=coder):
+                trace = self.path("trace")
+                proc = subprocess.run(["strace", "-f", "-y", "-o", trace, "-e",
+                                       "trace=fsync,fdatasync,rename,renameat,renameat2",
+                                       program_path(coder), "text", "out"], env=UNTRACED_LEAK_CHECK,
+                                      cwd=self.dir, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=300)
+                if proc.returncode != 0 and b"ptrace" in proc.stderr:
+                    self.skipTest("strace may not trace here: " + proc.stderr.decode(errors="replace"))
+                self.assertEqual(proc.returncode, 0)
+                with open(trace) as f:
+                    calls = f.read().splitlines()
+                renames = [i for i, line in enumerate(calls)
+                           if re.search(r'rename\w*\(.*"(\.out\.talvorn-\w{6})".*"out"\) = 0', line)]
+                self.assertEqual(len(renames), 1, calls)
+                new_name = re.search(r'"(\.out\.talvorn-\w{6})"', calls[renames[0]]).group(1)
+                synced = [i for i, line in enumerate(calls)
+                          if re.match(r"\d+ +f(data)?sync\(\d+<.*/%s>\) = 0" % re.escape(new_name), line)]
+                self.assertTrue(synced and synced[0] < renames[0], calls)
+                self.assertEqual(self.read("out"), encoded(coder, TEXT, self.dir))
+
 
 
 if __name__ == "__main__":
