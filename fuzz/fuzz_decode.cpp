@@ -4,20 +4,12 @@
 // writes past the output and undefined behaviour on the way.
 #include "fuzz/fuzz_harness.h"
 
-namespace {
-
-// Far beyond what a few kilobytes of payload can describe for most coders,
-// small enough that a run of zeros decodes quickly.
-constexpr uint32_t MAX_DECODED_LENGTH = 1u << 18;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     with_selected_coder(data[0], [&]<class Coder>() {
         in_stream_load(data + 1, static_cast<uint32_t>(size - 1));
         try {
-            decode_container<Coder>(MAX_DECODED_LENGTH);
+            decode_container<Coder>(data[0] >= LONG_DECODES ? LONG_DECODE_CAP : SHORT_DECODE_CAP);
         } catch (const corrupt_input&) {
             // the one expected failure; anything else escapes and is a finding
         }

@@ -21,6 +21,21 @@ void with_selected_coder(uint8_t selector, F&& fn) {
     with_coder_at(selector % CODER_COUNT, fn);
 }
 
+// The decode target caps what one input may produce, so that a run of
+// zeros decodes quickly: 2^18 bytes, far beyond what a few kilobytes of
+// payload describe for most coders. A selector byte from LONG_DECODES up (one
+// random byte in sixteen) lifts the cap to 2^23, so that part of the corpus
+// decodes megabytes: many rescales of the model, outputs far past 2^18.
+constexpr uint8_t LONG_DECODES = 0xF0;
+constexpr uint32_t SHORT_DECODE_CAP = uint32_t{1} << 18;
+constexpr uint32_t LONG_DECODE_CAP = uint32_t{1} << 23;
+static_assert(CODER_COUNT <= 256 - LONG_DECODES, "every coder needs a selector that lifts the cap");
+
+// The selector that picks the coder at `index` in all_coders and lifts the cap.
+inline uint8_t long_decode_selector(size_t index) {
+    return static_cast<uint8_t>(LONG_DECODES + (index + CODER_COUNT - LONG_DECODES % CODER_COUNT) % CODER_COUNT);
+}
+
 // Encodes in_stream into a container in out_stream, as the programs do.
 template <class Coder>
 void encode_as_programs_do() {

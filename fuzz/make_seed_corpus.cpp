@@ -27,6 +27,7 @@ using bytes = std::vector<uint8_t>;
 struct seed_input {
     const char* name;
     bytes data;
+    bool long_decode = false;  // named by a selector that lifts the decode target's cap
 };
 
 // A fixed linear congruential sequence, so the corpus is the same everywhere.
@@ -52,6 +53,14 @@ bytes skewed_text(size_t n) {
     return b;
 }
 
+// Two MiB of one byte with another every 4 KiB: a container of a few
+// hundred bytes that decodes past the decode target's usual cap.
+bytes long_run() {
+    bytes b(size_t{2} << 20, 'a');
+    for (size_t i = 0; i < b.size(); i += 4096) b[i] = static_cast<uint8_t>('b' + i / 4096 % 25);
+    return b;
+}
+
 std::vector<seed_input> seed_inputs() {
     bytes rising(256);
     for (size_t i = 0; i < rising.size(); ++i) rising[i] = static_cast<uint8_t>(i);
@@ -64,6 +73,7 @@ std::vector<seed_input> seed_inputs() {
         {"all_bytes", rising},
         {"noise_200", noise(200, 1)},
         {"text_700", skewed_text(700)},
+        {"long_run", long_run(), true},
     };
 }
 
@@ -79,8 +89,9 @@ std::vector<seed_file> seed_files() {
             auto encode = [&]<class Coder>() {
                 in_stream_load(input.data.data(), static_cast<uint32_t>(input.data.size()));
                 encode_as_programs_do<Coder>();
-                seed_file file{std::string(Coder::name) + "-" + input.name,
-                               bytes{static_cast<uint8_t>(index)}};
+                const uint8_t selector =
+                    input.long_decode ? long_decode_selector(index) : static_cast<uint8_t>(index);
+                seed_file file{std::string(Coder::name) + "-" + input.name, bytes{selector}};
                 file.content.insert(file.content.end(), out_stream.data,
                                     out_stream.data + out_stream.len);
                 files.push_back(file);
