@@ -1,0 +1,60 @@
+# What `cmake --install` puts where: the programs of TALVORN_CODERS and
+# talvorn_bench to bin/, README.md and docs/ (manuals and charts) to
+# share/doc/talvorn/, the man pages to share/man/man1/. Nothing of tests/,
+# fuzz/ or perf/ is installed.
+# Included at the end of CMakeLists.txt, once every program is defined.
+include(GNUInstallDirs)
+
+# Installed directories as Debian and most systems want them, whatever the
+# umask of the build.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+list(TRANSFORM TALVORN_CODERS PREPEND talvorn_ OUTPUT_VARIABLE talvorn_programs)
+install(TARGETS ${talvorn_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET talvorn_bench)
+  install(TARGETS talvorn_bench RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# README.md links into docs/, so the manuals keep that folder beside it.
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+file(GLOB talvorn_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.svg)
+install(FILES ${talvorn_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+
+# The Windows programs get no man pages.
+if(WIN32)
+  return()
+endif()
+
+# DIR/NAME.gz from DIR/NAME at build time, without a name or time stamp in
+# it, so that two builds give the same bytes.
+find_program(TALVORN_GZIP gzip REQUIRED)
+function(talvorn_gzip dir name)
+  add_custom_command(OUTPUT ${dir}/${name}.gz
+                     COMMAND ${TALVORN_GZIP} -9nkf ${name}
+                     WORKING_DIRECTORY ${dir}
+                     DEPENDS ${dir}/${name})
+endfunction()
+
+# Man pages: man/*.1.in with the version and the programs of this build, one
+# a line so that no input line grows with the list. The one page of the
+# programs is talvorn.1; each program's name is a link to it.
+list(JOIN talvorn_programs ",\n" TALVORN_MAN_PROGRAMS)
+list(JOIN TALVORN_CODERS ",\n" TALVORN_MAN_CODERS)
+set(man_build_dir ${PROJECT_BINARY_DIR}/man)
+set(man_pages talvorn)
+if(TARGET talvorn_bench)
+  list(APPEND man_pages talvorn_bench)
+endif()
+set(man_files "")
+foreach(page IN LISTS man_pages)
+  configure_file(man/${page}.1.in ${man_build_dir}/${page}.1 @ONLY)
+  talvorn_gzip(${man_build_dir} ${page}.1)
+  list(APPEND man_files ${man_build_dir}/${page}.1.gz)
+endforeach()
+add_custom_target(talvorn_man_pages ALL DEPENDS ${man_files})
+foreach(program IN LISTS talvorn_programs)
+  file(CREATE_LINK talvorn.1.gz ${man_build_dir}/${program}.1.gz SYMBOLIC)
+  list(APPEND man_files ${man_build_dir}/${program}.1.gz)
+endforeach()
+install(FILES ${man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
