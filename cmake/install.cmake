@@ -1,7 +1,7 @@
-# What `cmake --install` puts where: the programs of TALVORN_CODERS and
-# talvorn_bench to bin/, README.md and docs/ (manuals and charts) to
-# share/doc/talvorn/, the man pages to share/man/man1/. Nothing of tests/,
-# fuzz/ or perf/ is installed.
+# What `cmake --install` puts where, and the Debian package of the same files
+# (`cpack -G DEB`): the programs of TALVORN_CODERS and talvorn_bench to bin/,
+# README.md and docs/ (manuals and charts) to share/doc/talvorn/, the man
+# pages to share/man/man1/. Nothing of tests/, fuzz/ or perf/ is installed.
 # Included at the end of CMakeLists.txt, once every program is defined.
 include(GNUInstallDirs)
 
@@ -21,7 +21,7 @@ install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 file(GLOB talvorn_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.svg)
 install(FILES ${talvorn_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
-# The Windows programs get no man pages.
+# The Windows programs get no man pages and no package.
 if(WIN32)
   return()
 endif()
@@ -58,3 +58,49 @@ foreach(program IN LISTS talvorn_programs)
   list(APPEND man_files ${man_build_dir}/${program}.1.gz)
 endforeach()
 install(FILES ${man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The Debian package. Its copyright file and changelog are Debian's norm and
+# go into the package only (the component "debian", left out of a plain
+# install).
+set(TALVORN_PACKAGE_MAINTAINER "TALVORN maintainers <maintainers@talvorn.example>"
+    CACHE STRING "The Maintainer field of the Debian package: name <address>")
+# The changelog's date: the day of the configure, or of SOURCE_DATE_EPOCH
+# where that is set, for a package that builds to the same bytes.
+string(TIMESTAMP TALVORN_CHANGELOG_DATE "%a, %d %b %Y 00:00:00 +0000" UTC)
+set(deb_build_dir ${PROJECT_BINARY_DIR}/debian)
+configure_file(cmake/debian/changelog.in ${deb_build_dir}/changelog @ONLY)
+talvorn_gzip(${deb_build_dir} changelog)
+add_custom_target(talvorn_deb_changelog ALL DEPENDS ${deb_build_dir}/changelog.gz)
+install(FILES cmake/debian/copyright ${deb_build_dir}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME talvorn)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${TALVORN_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TALVORN_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "bench of order-0 arithmetic and range coders")
+set(CPACK_PACKAGE_DESCRIPTION
+"TALVORN is a command-line bench for entropy coders. One adaptive order-0
+byte model drives one of several interchangeable arithmetic and range
+coders, and the same program is built once per coder (talvorn_<coder>), so
+that the coders can be compared on equal terms: each compresses and
+decompresses one file in memory and can report the cycles and seconds of
+the run.
+
+talvorn_bench runs all coders side by side on the same inputs: compressed
+size, loss over the ideal code, encode and decode speed and cycles, with
+every round trip checked.")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Depends: worked out by dpkg-shlibdeps (dpkg-dev) from the programs'
+# libraries.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Installed programs without symbols, as Debian wants them; those in the
+# build folder keep theirs.
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/"
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
+include(CPack)

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, only those that
 # are missing. Extra package groups: pass "windows" for the cross build and
 # wine, "fuzz" for clang's fuzzer runtime, "perf" for the Google Benchmark
-# program (perf/).
+# program (perf/), "package" for the Debian package and its checks
+# (dpkg-shlibdeps, file, lintian, man and groff, mandoc).
 set -eu
 
 # acl (setfacl) and strace are for the tests of how a target is replaced.
@@ -12,6 +13,7 @@ for group in "$@"; do
     fuzz) need="$need clang libclang-rt-14-dev" ;;
     windows) need="$need g++-mingw-w64-i686-posix wine wine32" ;;
     perf) need="$need libbenchmark-dev" ;;
+    package) need="$need dpkg-dev file lintian man-db groff-base mandoc" ;;
     *) echo "install_deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done
