@@ -26,6 +26,12 @@ SEED_INPUTS = {
 REGENERATE_CORPUS = "build/fuzz/talvorn_make_seed_corpus fuzz/corpus"
 
 
+def limit_address_space():
+    """In the child: 512 MiB of address space, far less than a 2 GiB buffer."""
+    import resource
+    resource.setrlimit(resource.RLIMIT_AS, (512 << 20, 512 << 20))
+
+
 def sample_files():
     """Name -> content: text, an executable, random bytes, runs, all values."""
     rng = random.Random(2026)
@@ -73,6 +79,9 @@ class Console(ScratchTest):
 
 
 class ArgumentScan(ScratchTest):
+    """The scan is the driver's, the same in every program: one program runs
+    it, the others are the same code."""
+
     def setUp(self):
         super().setUp()
         self.write("src", b"abracadabra")
@@ -86,32 +95,46 @@ class ArgumentScan(ScratchTest):
                 self.assertEqual(self.split_banner("pindor", r.out)[:len("Cannot open source file\n")],
                                  "Cannot open source file\n")
 
-    def test_last_direction_wins(self):
-        r = self.run_coder("clrf", "d", "e", "src", "x.ari")
-        self.assertEqual(r.status, 0)
-        self.assertTrue(self.split_banner("clrf", r.out).startswith("Encoding..."))
-        r = self.run_coder("clrf", "e", "d", "x.ari", "x.out")
-        self.assertEqual(r.status, 0)
-        self.assertEqual(self.read("x.out"), b"abracadabra")
+    def test_each_row_writes_its_target_and_nothing_else(self):
+        # (arguments, the message after the banner, the file written and what
+        # it holds: the container of src or the bytes of src). Before each run
+        # the directory holds src and c.ari; after it, these and the target.
+        ENC, DEC = "container", "decoded"
+        rows = [
+            (["src"], ENCODED, "talvorn.ari", ENC),
+            (["e", "src"], ENCODED, "talvorn.ari", ENC),
+            (["src", "x.ari"], ENCODED, "x.ari", ENC),
+            (["d", "c.ari"], DECODED, "talvorn.unp", DEC),
+            (["d", "c.ari", "y"], DECODED, "y", DEC),
+            (["d", "e", "src", "x.ari"], ENCODED, "x.ari", ENC),
+            (["e", "d", "c.ari", "y"], DECODED, "y", DEC),
+            (["e", "d", "e", "src", "x.ari"], ENCODED, "x.ari", ENC),
+            # After the source only the next argument counts, as the target,
+            # whatever it is; the rest are ignored.
+            (["src", "e"], ENCODED, "e", ENC),
+            (["d", "c.ari", "e"], DECODED, "e", DEC),
+            (["e", "src", "d"], ENCODED, "d", ENC),
+            (["src", "x.ari", "d"], ENCODED, "x.ari", ENC),
+            (["src", "x.ari", "d", "/t", "more"], ENCODED, "x.ari", ENC),
+            (["d", "c.ari", "y", "e", "z"], DECODED, "y", DEC),
+        ]
+        self.assertEqual(self.run_coder("vorkade", "src", "c.ari").status, 0)
+        made = {ENC: self.read("c.ari"), DEC: b"abracadabra"}
+        for args, message, target, holds in rows:
+            with self.subTest(args=args):
+                r = self.run_coder("vorkade", *args)
+                written = {}
+                for name in set(os.listdir(self.dir)) - {"src", "c.ari"}:
+                    written[name] = self.read(name)
+                    os.remove(self.path(name))
+                self.assertEqual((r.status, self.split_banner("vorkade", r.out)), (0, message))
+                self.assertEqual(written, {target: made[holds]})
 
     def test_last_timing_option_wins(self):
         r = self.run_coder("trevanok", "/r", "/t", "src", "x.ari")
         self.assertEqual(r.status, 0)
         self.assertRegex(self.split_banner("trevanok", r.out)[len(ENCODED):], TIMING_LINE)
         self.assertFalse(os.path.exists(self.path("rkgraph.tim")))
-
-    def test_arguments_after_the_target_are_ignored(self):
-        r = self.run_coder("vorkade", "src", "x.ari", "d", "/t", "more")
-        self.assertEqual((r.status, self.split_banner("vorkade", r.out)), (0, ENCODED))
-        self.assertFalse(os.path.exists(self.path("d")))
-
-    def test_default_targets(self):
-        r = self.run_coder("kolm_lb", "src")
-        self.assertEqual(r.status, 0)
-        self.assertEqual(self.read("talvorn.ari")[:4], bytes([11, 0, 0, 0]))
-        r = self.run_coder("kolm_lb", "d", "talvorn.ari")
-        self.assertEqual(r.status, 0)
-        self.assertEqual(self.read("talvorn.unp"), b"abracadabra")
 
 
 class Container(ScratchTest):
@@ -212,26 +235,36 @@ class FailureRows(ScratchTest):
 
 
 class Limits(ScratchTest):
-    def test_source_of_2_gib_is_refused_before_the_target_is_touched(self):
-        with open(self.path("huge"), "wb") as f:
-            f.truncate(1 << 31)  # sparse: no disk space used
+    def test_source_size_boundary(self):
+        # Sparse sources, which use no disk space. Under an address-space
+        # limit a source that passes the size check fails when its buffer
+        # is taken, so the message tells which side of the check it fell on;
+        # either way the target is as it was. The check is the driver's, the
+        # same in every program.
+        too_large = "Source file too large: it must be shorter than 2147483648 bytes\n"
+        rows = [((1 << 31) - 1, "Not enough memory for the buffers\n"),
+                (1 << 31, too_large),
+                ((1 << 32) + 5, too_large)]  # 5 in 32 bits
+        limited = not RUNNER and not SANITIZED
         self.write("t.ari", b"keep me")
-        r = self.run_coder("trevanok", "huge", "t.ari")
-        self.assertEqual(r.status, FAILED)
-        self.assertEqual(self.split_banner("trevanok", r.out),
-                         "Source file too large: it must be shorter than 2147483648 bytes\n")
-        self.assertEqual(self.read("t.ari"), b"keep me")
+        for size, message in rows:
+            for direction in ("e", "d"):
+                with self.subTest(size=size, direction=direction):
+                    if not limited and message != too_large:
+                        self.skipTest("address-space limits are set on the native, unsanitized process only")
+                    with open(self.path("huge"), "wb") as f:
+                        f.truncate(size)
+                    r = run("trevanok", [direction, "huge", "t.ari"], self.dir,
+                            preexec_fn=limit_address_space if limited else None)
+                    self.assertEqual(r.status, FAILED)
+                    self.assertEqual(self.split_banner("trevanok", r.out), message)
+                    self.assertEqual(self.read("t.ari"), b"keep me")
 
     @unittest.skipIf(RUNNER, "address-space limits are set on the native process only")
     @unittest.skipIf(SANITIZED, "a sanitizer's shadow memory does not fit under the limit")
     def test_buffer_that_cannot_be_allocated(self):
-        import resource
-
-        def limit_memory():
-            resource.setrlimit(resource.RLIMIT_AS, (512 << 20, 512 << 20))
-
         self.write("big_claim.ari", bytes([0xF0, 0xFF, 0xFF, 0xFF]) + bytes(16))
-        r = run("clrf", ["d", "big_claim.ari", "out"], self.dir, preexec_fn=limit_memory)
+        r = run("clrf", ["d", "big_claim.ari", "out"], self.dir, preexec_fn=limit_address_space)
         self.assertEqual(r.status, FAILED)
         self.assertEqual(self.split_banner("clrf", r.out), "Decoding...Not enough memory for the buffers\n")
 
