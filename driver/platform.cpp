@@ -188,6 +188,13 @@ bool platform_same_file(std::FILE* f, const char* path) {
 std::string platform_pin_to_processor(unsigned processor) {
 #if defined(__linux__)
     if (processor >= CPU_SETSIZE) return "no such processor";
+    // The processors the bench was started on (taskset, a container's
+    // share) bound the choice: the call itself would let it leave them.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && !CPU_ISSET(processor, &allowed)) {
+        return "not one of the processors this process may run on";
+    }
     cpu_set_t set;
     CPU_ZERO(&set);
     CPU_SET(processor, &set);

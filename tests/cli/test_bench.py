@@ -295,6 +295,66 @@ class Compare(BenchTest):
         self.assertEqual(set(cells), {"1.00"})  # and none marked with "*"
         self.assertNotIn("mismatch", r.out)
 
+    def comparison_rows(self, out):
+        """(input, row name) -> the five ratio cells, for every row of the table."""
+        table = out.split("\n\nmismatch")[0].split("\n\nnew / base")[0]
+        rows, current = {}, None
+        for line in table.splitlines()[1:]:
+            if not line.strip():
+                continue
+            words = line.split()
+            if not line.startswith(" "):
+                current = words.pop(0)
+            rows[(current, words[0])] = words[-5:]
+        return rows
+
+    def test_ratios_are_new_over_base_and_marked_beyond_either_spread(self):
+        r = self.bench("--format", "json", *QUICK, "-c", "clrf,kolm_lb", "-o", "run.json", self.make_inputs())
+        self.assertEqual(r.status, 0, r.err)
+        # Per input: (the factor of the base's sizes and times, the spread of
+        # the new run's times, the base's, in percent). A size is exact.
+        cases = {"in/text.txt": (2, 0, 0, "0.50*"),
+                 "in/exe.bin": (2, 10, 49.9, "0.50*"),
+                 "in/noise.bin": (2, 0, 50, "0.50"),   # exactly the spread: not marked
+                 "in/runs.bin": (2, 60, 0, "0.50"),    # within the new run's spread
+                 "in/one.bin": (0.5, 0, 0, "2.00*"),   # slower and larger
+                 "in/empty.bin": (2, 0, 0, "0.50*"),
+                 "total": (2, 0, 0, "0.50*")}
+        run = json.loads(self.read("run.json"))
+        new, base = json.loads(json.dumps(run)), json.loads(json.dumps(run))
+
+        def set_figures(entry, factor, spread):
+            """Every timed figure 0.25 s times factor with the given spread, every size times factor."""
+            stack = [entry]
+            while stack:
+                node = stack.pop()
+                if isinstance(node, dict):
+                    if "median_seconds" in node:
+                        node["median_seconds"], node["spread_percent"] = 0.25 * factor, spread
+                    stack.extend(node.values())
+                elif isinstance(node, list):
+                    stack.extend(node)
+            for c in entry["coders"]:
+                c["size_bytes"] *= factor
+
+        for new_entry, base_entry in zip(new["inputs"] + [new["total"]], base["inputs"] + [base["total"]]):
+            factor, new_spread, base_spread, _ = cases[new_entry["input"]]
+            set_figures(new_entry, 1, new_spread)
+            set_figures(base_entry, factor, base_spread)
+        self.write("new.json", json.dumps(new).encode())
+        self.write("base.json", json.dumps(base).encode())
+        r = self.bench("--compare", "base.json", "--against", "new.json")
+        self.assertEqual(r.status, 0, r.err)
+        rows = self.comparison_rows(r.out)
+        expected = {}
+        for name, (_, _, _, timed) in cases.items():
+            size = "2.00*" if timed.startswith("2.00") else "0.50*"
+            expected[(name, "(memcpy)")] = ["-", timed, "-", "-", "-"]
+            expected[(name, "(model)")] = ["-", timed, timed, "-", "-"]
+            for coder in ("clrf", "kolm_lb"):
+                expected[(name, coder)] = [size, timed, timed, timed, timed]
+        self.assertEqual(rows, expected)
+
     def test_a_new_run_and_mismatched_inputs(self):
         inputs = self.make_inputs()
         r = self.bench("--format", "json", *QUICK, "-c", "clrf,vorkade", "-o", "base.json", inputs)
@@ -336,16 +396,37 @@ class Compare(BenchTest):
 
 
 class Pinning(BenchTest):
-    def test_pinned_run_and_refused_processor(self):
+    CPU_SETSIZE = 1024  # the largest set of processors the system call takes
+
+    def refused(self, cpu):
+        r = self.bench(*QUICK, "--cpu", str(cpu), self.path("in"))
+        self.assertEqual(r.status, 1, r.err)
+        self.assertIn("cannot run on CPU %d" % cpu, r.err)
+        self.assertEqual(r.out, "")
+
+    def test_pinned_run(self):
         allowed = sorted(os.sched_getaffinity(0))
         doc = self.bench_json("-c", "clrf", "--cpu", str(allowed[-1]), self.make_inputs())
         self.assertEqual(doc["machine"]["pinned_cpu"], allowed[-1])
-        for cpu in (str(max(allowed) + 1), "4096"):
+
+    def test_processor_that_cannot_exist_is_refused(self):
+        self.make_inputs()
+        configured = os.sysconf("SC_NPROCESSORS_CONF")  # numbered 0 .. configured - 1
+        for cpu in (configured, self.CPU_SETSIZE, 4 * self.CPU_SETSIZE):
             with self.subTest(cpu=cpu):
-                r = self.bench(*QUICK, "--cpu", cpu, self.path("in"))
-                self.assertEqual(r.status, 1, r.err)
-                self.assertIn("cannot run on CPU " + cpu, r.err)
-                self.assertEqual(r.out, "")
+                self.refused(cpu)
+
+    def test_processor_outside_the_own_affinity_is_refused(self):
+        allowed = os.sched_getaffinity(0)
+        existing = [cpu for cpu in range(os.sysconf("SC_NPROCESSORS_CONF"))
+                  if os.path.exists("/sys/devices/system/cpu/cpu%d" % cpu)]
+        outside = [cpu for cpu in existing if cpu not in allowed]
+        if not outside:
+            self.skipTest("this test may run on every processor; run it under taskset to test this")
+        self.make_inputs()
+        for cpu in (outside[0], outside[-1]):
+            with self.subTest(cpu=cpu):
+                self.refused(cpu)
 
 
 class SkippedInputs(BenchTest):
