@@ -85,27 +85,56 @@ std::optional<interval> interval_to_all_ones_low(const vorkade& c) {
     return std::nullopt;
 }
 
+// Steered intervals from `seed`, then the one after which vorkade's low is
+// 0xFFFFFFFF with no carry waiting; none where the search finds none.
+std::optional<interval_list> list_to_all_ones_low(uint64_t seed) {
+    interval_source source(seed, 95);
+    interval_encoder<vorkade> e;
+    interval_list list;
+    for (size_t n = 0; n < 80; ++n) {
+        if (auto last = interval_to_all_ones_low(e.coder); last && n > 2) {
+            list.push_back(*last);
+            return list;
+        }
+        list.push_back(source.next(e.coder));
+        e.encode(list.back());
+    }
+    return std::nullopt;
+}
+
 TEST(VorkadeFlush, PlusOnePassing2To32CarriesIntoHeldBytes) {
     int found = 0;
     for (uint64_t seed = 1; seed <= 200 && found < 5; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
-        interval_source source(seed, 95);
+        std::optional<interval_list> list = list_to_all_ones_low(seed);
+        if (!list) continue;
         interval_encoder<vorkade> e;
-        interval_list list;
-        for (size_t n = 0; n < 80; ++n) {
-            if (auto last = interval_to_all_ones_low(e.coder); last && n > 2) {
-                list.push_back(*last);
-                e.encode(*last);
-                ASSERT_EQ(e.coder.window().low, 0xFFFFFFFFu);  // and no carry waits
-                check_flush(e, list);
-                // The payload ends with the four bytes of low + 1 = 2^32.
-                bytes payload = interval_encoder<vorkade>::written();
-                EXPECT_EQ(hex(bytes(payload.end() - 4, payload.end())), "00 00 00 00");
-                ++found;
-                break;
-            }
-            list.push_back(source.next(e.coder));
-            e.encode(list.back());
+        for (const interval& i : *list) e.encode(i);
+        ASSERT_EQ(e.coder.window().low, 0xFFFFFFFFu);  // and no carry waits
+        check_flush(e, *list);
+        // The payload ends with the four bytes of low + 1 = 2^32.
+        bytes payload = interval_encoder<vorkade>::written();
+        EXPECT_EQ(hex(bytes(payload.end() - 4, payload.end())), "00 00 00 00");
+        ++found;
+    }
+    EXPECT_GT(found, 0);
+}
+
+// From low = 0xFFFFFFFF, low + q1 + 1 passes 2^32 for every interval and
+// comes out as q1 itself: the one sum at which the carry test must compare
+// with q1 + 1, not q1. A lost carry decodes wrongly.
+TEST(VorkadeCarry, EveryIntervalAfterAnAllOnesLowCarries) {
+    const interval next[] = {{0, 1, 1}, {0, 1, 2}, {1, 1, 2}, {100, 7, 2048}, {2047, 1, 2048}, {256, 1, 257}};
+    int found = 0;
+    for (uint64_t seed = 1; seed <= 200 && found < 5; ++seed) {
+        std::optional<interval_list> steered = list_to_all_ones_low(seed);
+        if (!steered) continue;
+        ++found;
+        for (const interval& i : next) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", then " << i);
+            interval_list list = *steered;
+            list.push_back(i);
+            EXPECT_TRUE(decodes_back<vorkade>(encode_intervals<vorkade>(list), list));
         }
     }
     EXPECT_GT(found, 0);
