@@ -18,6 +18,12 @@
 //                    `cache`; required of the held-byte families
 //   flush_sum()      the carry_held_bytes family: the value the flush adds
 //                    to the held-back bytes (bit 32 a carry into them)
+//   checks_counts    true for a decoder that raises corrupt_input for a
+//                    count at or above its total (one with divide-first
+//                    bounds, where the top range % tot units of an interval
+//                    of total tot belong to no count); it then shows window()
+//                    and held(), so that tests can put a payload's value
+//                    there; default false
 //   growing_loss_bits
 //                    the bits a coder may lose per interval against the
 //                    ideal code, beyond its start and flush, for a coder
@@ -69,6 +75,15 @@ constexpr bool hard_cases_write_ff_runs() {
 }
 
 template <class C>
+constexpr bool checks_counts() {
+    if constexpr (requires { C::checks_counts; }) {
+        return C::checks_counts;
+    } else {
+        return false;
+    }
+}
+
+template <class C>
 constexpr double growing_loss_bits() {
     if constexpr (requires { C::growing_loss_bits; }) {
         return C::growing_loss_bits;
@@ -92,11 +107,14 @@ concept has_flush_sum = requires(const C& c) {
     { c.flush_sum() } -> std::same_as<uint64_t>;
 };
 
-// Whether C declares the views its family's tests read.
+// Whether C declares the views its family's tests, and those of what it
+// checks, read.
 template <class C>
 constexpr bool traits_complete() {
     constexpr coder_family f = family_of<C>();
-    if constexpr (f == coder_family::carry_held_bytes) {
+    if constexpr (checks_counts<C>() && !(has_window<C> && has_held_bytes<C>)) {
+        return false;
+    } else if constexpr (f == coder_family::carry_held_bytes) {
         return has_held_bytes<C> && has_flush_sum<C>;
     } else if constexpr (f == coder_family::deferred_carry) {
         return has_held_bytes<C>;

@@ -32,6 +32,7 @@ struct kolm_lb {
     static constexpr uint32_t CODE_BYTES = 4;  // bytes of low flushed, of code read first
     static constexpr uint32_t max_overread = 0;
     static constexpr coder_family family = coder_family::deferred_carry;
+    static constexpr bool checks_counts = true;
 
     uint32_t low = 0;
     uint32_t code = 0;

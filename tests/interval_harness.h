@@ -51,20 +51,17 @@ bytes encode_intervals(const interval_list& list) {
     return e.flush();
 }
 
-// Decodes `list` back from `payload`: every count must lie in its interval,
-// and the decoder must read no more than the payload plus max_overread, and
-// exactly the payload when max_overread is 0.
+// Decodes `list` with `coder`, set up as a decoder on in_stream: every count
+// must lie in its interval, and the decoder must read no more than the input
+// plus max_overread.
 template <class Coder>
-::testing::AssertionResult decodes_back(const bytes& payload, const interval_list& list) {
-    load_input(payload);
+::testing::AssertionResult decodes_each(Coder& coder, const interval_list& list) {
     const uint64_t read_limit = uint64_t{in_stream.len} + Coder::max_overread;
-    Coder coder{};
-    coder.coder_init_decoder();
     for (size_t n = 0; n < list.size(); ++n) {
         const interval& i = list[n];
         // Checked before every interval, long before the zero tail runs out.
         if (in_stream.pos > read_limit) {
-            return ::testing::AssertionFailure() << "read " << in_stream.pos << " of " << payload.size()
+            return ::testing::AssertionFailure() << "read " << in_stream.pos << " of " << in_stream.len
                                                  << " payload bytes before interval " << n;
         }
         uint32_t count = coder.coder_get_freq(i.tot_freq);
@@ -75,11 +72,40 @@ template <class Coder>
         }
         coder.coder_decode_update(i.cum_freq, i.freq, i.tot_freq);
     }
+    return ::testing::AssertionSuccess();
+}
+
+// Decodes `list` back from `payload` (decodes_each), reading exactly the
+// payload when max_overread is 0.
+template <class Coder>
+::testing::AssertionResult decodes_back(const bytes& payload, const interval_list& list) {
+    load_input(payload);
+    Coder coder{};
+    coder.coder_init_decoder();
+    if (::testing::AssertionResult each = decodes_each(coder, list); !each) return each;
+    const uint64_t read_limit = uint64_t{in_stream.len} + Coder::max_overread;
     if (in_stream.pos > read_limit || (Coder::max_overread == 0 && in_stream.pos != in_stream.len)) {
         return ::testing::AssertionFailure() << "read " << in_stream.pos << " of " << payload.size()
                                              << " payload bytes";
     }
     return ::testing::AssertionSuccess();
+}
+
+// What a flush writes of the held-back bytes and the final four: the
+// big-endian digits of cache (where it is held), `held.behind` bytes 0xFF and
+// four bytes 00, plus `add` (below 2^33: bit 32 a carry into the held
+// bytes).
+inline bytes flushed_digits(const coder_held& held, uint64_t add) {
+    bytes digits(held.holding ? 1 + held.behind : 0, 0xFF);
+    if (held.holding) digits[0] = static_cast<uint8_t>(held.cache);
+    for (int i = 0; i < 4; ++i) digits.push_back(0);
+    uint64_t carry = add;
+    for (size_t i = digits.size(); i-- > 0 && carry != 0;) {
+        uint64_t sum = digits[i] + (carry & 0xFF);
+        digits[i] = static_cast<uint8_t>(sum);
+        carry = (carry >> 8) + (sum >> 8);
+    }
+    return digits;
 }
 
 // Whether the interval holds `point` (in window units) strictly inside.

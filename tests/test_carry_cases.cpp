@@ -11,21 +11,6 @@
 
 namespace {
 
-// Big-endian digits of cache, `held` bytes 0xFF and the four bytes 00, plus
-// `add` (at most 2^33): what a flush of that state writes.
-bytes flushed_digits(uint32_t cache, uint32_t held, uint64_t add) {
-    bytes digits(1 + held, 0xFF);
-    digits[0] = static_cast<uint8_t>(cache);
-    for (int i = 0; i < 4; ++i) digits.push_back(0);
-    uint64_t carry = add;
-    for (size_t i = digits.size(); i-- > 0 && carry != 0;) {
-        uint64_t sum = digits[i] + (carry & 0xFF);
-        digits[i] = static_cast<uint8_t>(sum);
-        carry = (carry >> 8) + (sum >> 8);
-    }
-    return digits;
-}
-
 // Flushes `e` and checks the bytes against the state it flushed.
 template <class Coder>
 void check_flush(interval_encoder<Coder>& e, const interval_list& list) {
@@ -34,7 +19,7 @@ void check_flush(interval_encoder<Coder>& e, const interval_list& list) {
     uint32_t written = out_stream.len;
     bytes payload = e.flush();
     bytes flushed(payload.begin() + written, payload.end());
-    EXPECT_EQ(hex(flushed), hex(flushed_digits(held.cache, held.behind, sum)));
+    EXPECT_EQ(hex(flushed), hex(flushed_digits(held, sum)));
     EXPECT_TRUE(decodes_back<Coder>(payload, list));
 }
 
@@ -219,6 +204,64 @@ TEST(KolmLbDecoder, AllOnesPayloadFailsBeforeAnyByte) {
         EXPECT_THROW(decode_payload<kolm_lb>(from_hex("FF FF FF FF"), length), corrupt_input);
         EXPECT_EQ(out_stream.len, 0u);
     }
+}
+
+template <class Coder>
+class CheckedCounts : public ::testing::Test {};
+template <class Coder>
+using declares_checked_counts = std::bool_constant<checks_counts<Coder>()>;
+using checked_count_coders = coders_where<declares_checked_counts>;
+TYPED_TEST_SUITE(CheckedCounts, checked_count_coders, by_coder_name);
+
+// The top range % tot units of an interval of total tot belong to no count.
+// Payloads made of the bytes that steered intervals wrote and, in place of
+// the flush, the digits of a value chosen there: the unit below those units
+// decodes as the last count, tot - 1, and a value among them must fail. With
+// no model behind the intervals, only the count check can fail it.
+TYPED_TEST(CheckedCounts, CountAtTheTotalFailsAndTheOneBelowDecodes) {
+    const uint32_t totals[] = {2, 3, 255, 256, 257, 2047, 2048};
+    int cases = 0;
+    int held_cases = 0;
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        interval_source source(seed, 95);
+        interval_encoder<TypeParam> e;
+        interval_list list;
+        for (size_t n = 0; n < 60; ++n) {
+            const coder_window w = e.coder.window();
+            const bytes written = interval_encoder<TypeParam>::written();
+            for (uint32_t tot : totals) {
+                const uint64_t unowned = w.range % tot;
+                if (unowned == 0) continue;
+                const uint64_t first_unowned = w.low + w.range - unowned;
+                const struct {
+                    uint64_t value;
+                    bool corrupt;
+                } values[] = {{first_unowned - 1, false}, {first_unowned, true}, {w.low + w.range - 1, true}};
+                for (const auto& v : values) {
+                    SCOPED_TRACE(testing::Message() << "seed " << seed << ", after " << n << " intervals, total "
+                                                    << tot << ", value " << v.value - w.low << " above low");
+                    bytes payload = written;
+                    const bytes tail = flushed_digits(e.coder.held(), v.value);
+                    payload.insert(payload.end(), tail.begin(), tail.end());
+                    load_input(payload);
+                    TypeParam d{};
+                    d.coder_init_decoder();
+                    ASSERT_TRUE(decodes_each(d, list));
+                    if (v.corrupt) {
+                        EXPECT_THROW(d.coder_get_freq(tot), corrupt_input);
+                    } else {
+                        EXPECT_EQ(d.coder_get_freq(tot), tot - 1);
+                    }
+                }
+                ++cases;
+                if (e.coder.held().holding) ++held_cases;
+            }
+            list.push_back(source.next(e.coder));
+            e.encode(list.back());
+        }
+    }
+    EXPECT_GT(cases, 1000);
+    EXPECT_GT(held_cases, 0);  // where a carry into the held bytes spells the value
 }
 
 template <class Coder>
