@@ -14,6 +14,22 @@
 
 constexpr size_t CODER_COUNT = std::tuple_size_v<all_coders>;
 
+constexpr bool same_text(const char* a, const char* b) {
+    for (; *a != '\0' && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+constexpr bool same_banner(const coder_banner& a, const coder_banner& b) {
+    return same_text(a.io, b.io) && same_text(a.coder, b.coder) && same_text(a.model, b.model);
+}
+
+// The program-level tests take each program's banner from the build's
+// reading of the header; it must be the declaration itself.
+static_assert([]<size_t... I>(std::index_sequence<I...>) {
+    return (same_banner(std::tuple_element_t<I, all_coders>::banner, read_banners[I]) && ...);
+}(std::make_index_sequence<CODER_COUNT>{}), "the build read a banner other than the one its coder declares");
+
 static_assert([]<size_t... I>(std::index_sequence<I...>) {
     return ((program_coder<std::tuple_element_t<I, all_coders>> &&
              traits_complete<std::tuple_element_t<I, all_coders>>()) && ...);

@@ -1,8 +1,9 @@
 """Runs the real programs in scratch directories for the program-level tests.
 
 Environment:
-  TALVORN_BIN_DIR     folder holding the programs and talvorn_coders.txt, the
-                      build's list of coders (set by ctest)
+  TALVORN_BIN_DIR     folder holding the programs, talvorn_coders.txt, the
+                      build's list of coders, and talvorn_banners.txt, the
+                      "Includes:" line of each (set by ctest)
   TALVORN_RUNNER      optional command put in front of each program (e.g. "wine")
   TALVORN_EXE_SUFFIX  optional file name suffix of the programs (e.g. ".exe")
   TALVORN_SANITIZED   set when the programs are built with sanitizers (their
@@ -43,11 +44,19 @@ def built_coders(bin_dir):
     return coders
 
 
-CODERS = built_coders(BIN_DIR)
+def built_banners(bin_dir):
+    """Coder -> the "Includes:" line of its program, as the build read it
+    from the banner the coder declares."""
+    banners = {}
+    with open(os.path.join(bin_dir, "talvorn_banners.txt")) as f:
+        for line in f.read().splitlines():
+            coder, includes = line.split(" ", 1)
+            banners[coder] = includes + "\n"
+    return banners
 
-# The programs whose "Includes:" line names the modules without their
-# folders; every other program names them with folders.
-BARE_MODULE_NAMES = ("vorkade", "kolm_lb")
+
+CODERS = built_coders(BIN_DIR)
+BANNERS = built_banners(BIN_DIR)
 
 
 def program_path(coder):
@@ -82,9 +91,7 @@ def shown_argv0(cwd, argv0):
 
 
 def header_lines(coder):
-    if coder in BARE_MODULE_NAMES:
-        return "Includes: io_ramd, %s, o0c_v2a\n" % coder
-    return "Includes: IOLIB/io_ramd, CODER/%s, MODEL/o0c_v2a\n" % coder
+    return BANNERS[coder]
 
 
 def usage_block(argv0):
