@@ -179,6 +179,8 @@ class Container(ScratchTest):
 
 
 class FailureRows(ScratchTest):
+    # The rows before the corrupt input are the driver's, refused before any
+    # container is read or written: one program each.
     def test_source_cannot_be_opened(self):
         r = self.run_coder("pindor", "missing.bin", "t.ari", argv0="prog")
         self.assertEqual(r.status, FAILED)
@@ -270,6 +272,9 @@ class Limits(ScratchTest):
 
 
 class Timing(ScratchTest):
+    """The timing options are the driver's, the same in every program, and
+    each test takes one; every coder's containers are tested above."""
+
     def setUp(self):
         super().setUp()
         self.write("src", b"timing " * 1000)

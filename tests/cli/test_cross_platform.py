@@ -103,6 +103,10 @@ class SameBytesAsNative(ScratchTest):
 
 
 class TimingInSeconds(ScratchTest):
+    """The timer and its report are the driver's, around whichever coder's
+    loop: one program shows their units for all; every coder's containers
+    are compared above."""
+
     def test_report_is_in_seconds(self):
         rng = random.Random(3)
         self.write("big", bytes(rng.choice(b"eeeettaaoinshrdlu  \n") for _ in range(1 << 20)) * 8)
