@@ -7,6 +7,7 @@
 // that follows; the pair must not be split.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "CODER/clrf_byte_stage.h"
@@ -19,6 +20,7 @@ template <class Decoder>
 struct basic_clrf {
     static constexpr uint32_t max_overread = 0;
     static constexpr coder_family family = coder_family::pending_word;
+    static constexpr std::array<uint32_t, 2> renorm_bounds{clrf_stage::RENORM_BELOW, clrf_stage::TWO_BYTES_BELOW};
 
     clrf_stage::encoder enc;
     Decoder dec;

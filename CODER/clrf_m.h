@@ -5,6 +5,7 @@
 // coder_get_freq changes nothing; coder_decode_update recomputes A and B.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "CODER/clrf_byte_stage.h"
@@ -18,6 +19,7 @@ template <class Decoder>
 struct basic_clrf_m {
     static constexpr uint32_t max_overread = 0;
     static constexpr coder_family family = coder_family::pending_word;
+    static constexpr std::array<uint32_t, 2> renorm_bounds{clrf_stage::RENORM_BELOW, clrf_stage::TWO_BYTES_BELOW};
 
     clrf_stage::encoder enc;
     Decoder dec;

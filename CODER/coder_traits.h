@@ -18,6 +18,13 @@
 //                    `cache`; required of the held-byte families
 //   flush_sum()      the carry_held_bytes family: the value the flush adds
 //                    to the held-back bytes (bit 32 a carry into them)
+//   renorm_bounds    std::array of the widths (in the units of
+//                    window().range) below which the encoder's
+//                    renormalisation takes one step more: the first shifts a
+//                    byte (or holds one back), each further one shifts a
+//                    byte more at once; the tests steer a share of exactly
+//                    each bound - 1, bound and bound + 1. Required of a coder
+//                    with a window.
 //   checks_counts    true for a decoder that raises corrupt_input for a
 //                    count at or above its total (one with divide-first
 //                    bounds, where the top range % tot units of an interval
@@ -35,6 +42,7 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 
 enum class coder_family {
@@ -98,6 +106,12 @@ concept has_window = requires(const C& c) {
 };
 
 template <class C>
+concept has_renorm_bounds = requires {
+    { C::renorm_bounds.size() } -> std::convertible_to<size_t>;
+    { C::renorm_bounds[0] } -> std::convertible_to<uint32_t>;
+};
+
+template <class C>
 concept has_held_bytes = requires(const C& c) {
     { c.held() } -> std::same_as<coder_held>;
 };
@@ -113,6 +127,8 @@ template <class C>
 constexpr bool traits_complete() {
     constexpr coder_family f = family_of<C>();
     if constexpr (checks_counts<C>() && !(has_window<C> && has_held_bytes<C>)) {
+        return false;
+    } else if constexpr (has_window<C> && !has_renorm_bounds<C>) {
         return false;
     } else if constexpr (f == coder_family::carry_held_bytes) {
         return has_held_bytes<C> && has_flush_sum<C>;

@@ -16,6 +16,7 @@
 //   range that no symbol owns, so the input is corrupt.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "IOLIB/io_ramd.h"
@@ -32,6 +33,8 @@ struct kolm_lb {
     static constexpr uint32_t CODE_BYTES = 4;  // bytes of low flushed, of code read first
     static constexpr uint32_t max_overread = 0;
     static constexpr coder_family family = coder_family::deferred_carry;
+    // Below RANGE_BOTTOM a byte is held back where the top bytes differ.
+    static constexpr std::array<uint32_t, 1> renorm_bounds{RANGE_BOTTOM};
     static constexpr bool checks_counts = true;
 
     uint32_t low = 0;

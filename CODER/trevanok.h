@@ -17,6 +17,7 @@
 //   follows; the pair must not be split.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "IOLIB/io_ramd.h"
@@ -33,6 +34,7 @@ struct trevanok {
     static constexpr uint32_t FLUSH_SHIFTS = 5;           // and bytes read at the start
     static constexpr uint32_t max_overread = 0;
     static constexpr coder_family family = coder_family::carry_held_bytes;
+    static constexpr std::array<uint32_t, 1> renorm_bounds{RENORM_BELOW};
 
     int64_t low = 0;
     uint32_t range = RANGE_INIT;

@@ -5,6 +5,9 @@
 // carries happen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "tests/interval_harness.h"
 
 namespace {
@@ -62,6 +65,95 @@ TYPED_TEST(CoderOps, ShortSequencesDecodeBack) {
         interval_source source(seed, 90);
         auto [list, payload] = encode_from<TypeParam>(source, seed % 40);
         ASSERT_TRUE(decodes_back<TypeParam>(payload, list));
+    }
+}
+
+
+// Bytes the encoder has written or holds back: each renormalisation step
+// adds one.
+template <class Coder>
+uint64_t bytes_accounted(const Coder& coder) {
+    uint64_t n = out_stream.len;
+    if constexpr (has_held_bytes<Coder>) {
+        const coder_held h = coder.held();
+        n += (h.holding ? 1 : 0) + h.behind;
+    }
+    return n;
+}
+
+// The width of the share `i` before renormalisation, from a trial on a copy:
+// the width after it, shifted back by the steps the trial took; 0 where that
+// does not come out whole (a clamp).
+template <class Coder>
+uint64_t share_width(const Coder& coder, const interval& i) {
+    Coder trial = coder;
+    const uint32_t len = out_stream.len;
+    const uint64_t before = bytes_accounted(coder);
+    out_stream_reserve(trial.output_reserve());
+    trial.coder_encode(i.cum_freq, i.freq, i.tot_freq);
+    const uint64_t steps = bytes_accounted(trial) - before;
+    out_stream_cut(len);
+    const uint64_t after = trial.window().range;
+    if (steps > 3 || (after & ((uint64_t{1} << (8 * steps)) - 1)) != 0) return 0;
+    return after >> (8 * steps);
+}
+
+// An interval whose share is exactly `width` wide, searched over the counts
+// and totals next to the proportional estimate freq * range / tot = width.
+template <class Coder>
+std::optional<interval> interval_of_width(const Coder& coder, uint64_t width) {
+    const uint64_t range = coder.window().range;
+    for (uint64_t freq = 1; freq <= 2048 && freq * range / width <= 2049; ++freq) {
+        const uint64_t estimate = freq * range / width;
+        for (uint64_t tot = std::max(freq, estimate == 0 ? 1 : estimate - 1); tot <= std::min<uint64_t>(2048, estimate + 1);
+             ++tot) {
+            for (uint64_t cum : {uint64_t{0}, (tot - freq) / 2, tot - freq}) {
+                const interval i{static_cast<uint32_t>(cum), static_cast<uint32_t>(freq), static_cast<uint32_t>(tot)};
+                if (share_width(coder, i) == width) return i;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+template <class Coder>
+class RenormBounds : public ::testing::Test {};
+template <class Coder>
+using declares_renorm_bounds = std::bool_constant<has_renorm_bounds<Coder>>;
+using renorm_bound_coders = coders_where<declares_renorm_bounds>;
+TYPED_TEST_SUITE(RenormBounds, renorm_bound_coders, by_coder_name);
+
+// Shares of exactly each bound - 1, bound and bound + 1, steered in among
+// the random intervals, where the encoder takes one renormalisation step
+// more or not; a decoder that decides otherwise at the bound loses its
+// place, and the sequence decodes back wrongly.
+TYPED_TEST(RenormBounds, SharesAtEachBoundDecodeBack) {
+    constexpr int wanted = 4;
+    for (uint32_t bound : TypeParam::renorm_bounds) {
+        for (int delta : {-1, 0, 1}) {
+            const uint64_t width = uint64_t{bound} + delta;
+            SCOPED_TRACE(testing::Message() << "share of " << width << ", bound " << bound);
+            int found = 0;
+            for (uint64_t seed = 1; seed <= 400 && found < wanted; ++seed) {
+                interval_source source(seed, 90);
+                interval_encoder<TypeParam> e;
+                interval_list list;
+                int here = 0;
+                for (size_t n = 0; n < 100; ++n) {
+                    // Random intervals between the steered ones, so that
+                    // each starts from another state.
+                    std::optional<interval> steered;
+                    if (n % 4 == 3) steered = interval_of_width(e.coder, width);
+                    list.push_back(steered ? *steered : source.next(e.coder));
+                    if (steered) ++here;
+                    e.encode(list.back());
+                }
+                if (here == 0) continue;
+                found += here;
+                ASSERT_TRUE(decodes_back<TypeParam>(e.flush(), list)) << "seed " << seed;
+            }
+            EXPECT_GE(found, wanted);
+        }
     }
 }
 
