@@ -25,6 +25,14 @@
 //                    byte more at once; the tests steer a share of exactly
 //                    each bound - 1, bound and bound + 1. Required of a coder
 //                    with a window.
+//   narrowed(cum, freq, tot)
+//                    coder_window: for a bitwise coder, the bounds a share
+//                    narrows the encoder's interval to before its doubling
+//                    steps (low, and high - low + 1)
+//   renorm_points    with narrowed(): std::array of the positions against
+//                    which the doubling steps are decided; the tests steer a
+//                    share's low and its end to exactly each point - 1, point
+//                    and point + 1. Required of the bitwise family.
 //   checks_counts    true for a decoder that raises corrupt_input for a
 //                    count at or above its total (one with divide-first
 //                    bounds, where the top range % tot units of an interval
@@ -112,6 +120,13 @@ concept has_renorm_bounds = requires {
 };
 
 template <class C>
+concept has_narrowed = requires(const C& c, uint32_t v) {
+    { c.narrowed(v, v, v) } -> std::same_as<coder_window>;
+    { C::renorm_points.size() } -> std::convertible_to<size_t>;
+    { C::renorm_points[0] } -> std::convertible_to<uint32_t>;
+};
+
+template <class C>
 concept has_held_bytes = requires(const C& c) {
     { c.held() } -> std::same_as<coder_held>;
 };
@@ -130,6 +145,8 @@ constexpr bool traits_complete() {
         return false;
     } else if constexpr (has_window<C> && !has_renorm_bounds<C>) {
         return false;
+    } else if constexpr (f == coder_family::bitwise_pending_bits) {
+        return has_narrowed<C>;
     } else if constexpr (f == coder_family::carry_held_bytes) {
         return has_held_bytes<C> && has_flush_sum<C>;
     } else if constexpr (f == coder_family::deferred_carry) {

@@ -59,6 +59,9 @@ struct pindor {
     static constexpr uint32_t QUARTER = 0x20000000;
     static constexpr uint32_t CODE_BITS = 31;
     static constexpr uint32_t max_overread = 4;
+    // Where the doubling steps are decided: a bound on either side of HALF
+    // settles a bit, both between the quarters make a pending one.
+    static constexpr std::array<uint32_t, 3> renorm_points{QUARTER, HALF, THREE_QUARTERS};
 
     uint32_t low = 0;
     uint32_t high = TOP;
@@ -205,6 +208,13 @@ struct pindor {
     // bits, two more and the partial byte; the bits still held go out with
     // them.
     uint32_t output_reserve() const { return (out_count + pending_bits + 23 + 2) / 8 + 2; }
+
+    // What the tests may see (CODER/coder_traits.h).
+    coder_window narrowed(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) const {
+        pindor trial = *this;
+        trial.narrow(cum_freq, freq, tot_freq);
+        return {trial.low, trial.high - trial.low + 1};
+    }
 };
 
 static_assert(program_coder<pindor>);

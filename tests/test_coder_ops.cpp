@@ -68,7 +68,6 @@ TYPED_TEST(CoderOps, ShortSequencesDecodeBack) {
     }
 }
 
-
 // Bytes the encoder has written or holds back: each renormalisation step
 // adds one.
 template <class Coder>
@@ -105,8 +104,8 @@ std::optional<interval> interval_of_width(const Coder& coder, uint64_t width) {
     const uint64_t range = coder.window().range;
     for (uint64_t freq = 1; freq <= 2048 && freq * range / width <= 2049; ++freq) {
         const uint64_t estimate = freq * range / width;
-        for (uint64_t tot = std::max(freq, estimate == 0 ? 1 : estimate - 1); tot <= std::min<uint64_t>(2048, estimate + 1);
-             ++tot) {
+        const uint64_t last = std::min<uint64_t>(2048, estimate + 1);
+        for (uint64_t tot = std::max(freq, estimate == 0 ? 1 : estimate - 1); tot <= last; ++tot) {
             for (uint64_t cum : {uint64_t{0}, (tot - freq) / 2, tot - freq}) {
                 const interval i{static_cast<uint32_t>(cum), static_cast<uint32_t>(freq), static_cast<uint32_t>(tot)};
                 if (share_width(coder, i) == width) return i;
@@ -114,6 +113,36 @@ std::optional<interval> interval_of_width(const Coder& coder, uint64_t width) {
         }
     }
     return std::nullopt;
+}
+
+// Sequences of random intervals from seed after seed, every fourth one
+// replaced by steer(coder, n) where that finds one, until `wanted` steered
+// intervals were coded; each sequence must decode back. Returns how many
+// were coded.
+template <class Coder, class Steer>
+int decode_steered(Steer steer, int wanted) {
+    int found = 0;
+    for (uint64_t seed = 1; seed <= 400 && found < wanted; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        interval_source source(seed, 90);
+        interval_encoder<Coder> e;
+        interval_list list;
+        int here = 0;
+        for (size_t n = 0; n < 100; ++n) {
+            // Random intervals between the steered ones, so that each
+            // starts from another state.
+            std::optional<interval> steered;
+            if (n % 4 == 3) steered = steer(e.coder, n);
+            list.push_back(steered ? *steered : source.next(e.coder));
+            if (steered) ++here;
+            e.encode(list.back());
+        }
+        if (here == 0) continue;
+        found += here;
+        EXPECT_TRUE(decodes_back<Coder>(e.flush(), list));
+        if (::testing::Test::HasFailure()) break;
+    }
+    return found;
 }
 
 template <class Coder>
@@ -128,31 +157,59 @@ TYPED_TEST_SUITE(RenormBounds, renorm_bound_coders, by_coder_name);
 // more or not; a decoder that decides otherwise at the bound loses its
 // place, and the sequence decodes back wrongly.
 TYPED_TEST(RenormBounds, SharesAtEachBoundDecodeBack) {
-    constexpr int wanted = 4;
     for (uint32_t bound : TypeParam::renorm_bounds) {
         for (int delta : {-1, 0, 1}) {
             const uint64_t width = uint64_t{bound} + delta;
             SCOPED_TRACE(testing::Message() << "share of " << width << ", bound " << bound);
-            int found = 0;
-            for (uint64_t seed = 1; seed <= 400 && found < wanted; ++seed) {
-                interval_source source(seed, 90);
-                interval_encoder<TypeParam> e;
-                interval_list list;
-                int here = 0;
-                for (size_t n = 0; n < 100; ++n) {
-                    // Random intervals between the steered ones, so that
-                    // each starts from another state.
-                    std::optional<interval> steered;
-                    if (n % 4 == 3) steered = interval_of_width(e.coder, width);
-                    list.push_back(steered ? *steered : source.next(e.coder));
-                    if (steered) ++here;
-                    e.encode(list.back());
-                }
-                if (here == 0) continue;
-                found += here;
-                ASSERT_TRUE(decodes_back<TypeParam>(e.flush(), list)) << "seed " << seed;
+            auto steer = [&](const TypeParam& c, size_t) { return interval_of_width(c, width); };
+            EXPECT_GE(decode_steered<TypeParam>(steer, 4), 4);
+        }
+    }
+}
+
+// A share whose narrowed low (at_end false) or end, low + range (at_end
+// true), is exactly `point`, searched over the totals next to the
+// proportional count: one count wide, or as wide as it can be (reaching the
+// other end of the interval), so that it can also straddle the points.
+template <class Coder>
+std::optional<interval> interval_reaching(const Coder& coder, uint64_t point, bool at_end, bool wide) {
+    const coder_window w = coder.narrowed(0, 1, 1);  // the whole interval
+    if (point <= w.low || point >= w.low + w.range) return std::nullopt;
+    for (uint32_t tot = 2; tot <= 2048; ++tot) {
+        const uint64_t estimate = (point - w.low) * tot / w.range;
+        for (uint64_t e = estimate == 0 ? 0 : estimate - 1; e <= estimate + 1 && e <= tot; ++e) {
+            const uint32_t c = static_cast<uint32_t>(e);  // the count at the point
+            if (at_end ? c == 0 : c == tot) continue;
+            const interval i = at_end ? (wide ? interval{0, c, tot} : interval{c - 1, 1, tot})
+                                      : (wide ? interval{c, tot - c, tot} : interval{c, 1, tot});
+            const coder_window n = coder.narrowed(i.cum_freq, i.freq, i.tot_freq);
+            if ((at_end ? n.low + n.range : n.low) == point) return i;
+        }
+    }
+    return std::nullopt;
+}
+
+template <class Coder>
+class RenormPoints : public ::testing::Test {};
+template <class Coder>
+using declares_renorm_points = std::bool_constant<has_narrowed<Coder>>;
+using renorm_point_coders = coders_where<declares_renorm_points>;
+TYPED_TEST_SUITE(RenormPoints, renorm_point_coders, by_coder_name);
+
+// The bitwise coders' form of the test above: a share whose low, or whose
+// end, lies exactly at each point - 1, point and point + 1, where the
+// doubling steps settle a bit, count a pending one or neither.
+TYPED_TEST(RenormPoints, SharesAtEachPointDecodeBack) {
+    for (uint32_t point : TypeParam::renorm_points) {
+        for (int delta : {-1, 0, 1}) {
+            for (bool at_end : {false, true}) {
+                const uint64_t target = uint64_t{point} + delta;
+                SCOPED_TRACE(testing::Message() << (at_end ? "end" : "low") << " at " << target);
+                auto steer = [&](const TypeParam& c, size_t n) {
+                    return interval_reaching(c, target, at_end, n % 8 == 3);
+                };
+                EXPECT_GE(decode_steered<TypeParam>(steer, 3), 3);
             }
-            EXPECT_GE(found, wanted);
         }
     }
 }
