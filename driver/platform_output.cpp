@@ -32,9 +32,25 @@ constexpr int PENDING_SLOTS = 2;
 // files.
 volatile std::sig_atomic_t pending_live[PENDING_SLOTS];
 
-// Keeps the prefix of the destination's name in the new file's name short
-// enough that the whole name fits in a directory entry.
+// The new file's name keeps at most this many bytes of the destination's
+// name. With the 16 it adds (".", ".talvorn-", six characters) it stays within
+// a directory entry whatever the destination's name: 255 bytes on Linux, 255
+// UTF-16 units on Windows (no character takes more UTF-16 units than UTF-8
+// bytes).
 constexpr size_t NAME_PREFIX_BYTES = 100;
+
+// The length of the first `limit` bytes of `name`, or fewer: a cut that
+// would fall inside a UTF-8 character moves back to where it starts, so that
+// a name that is UTF-8 (every name on Windows, where the wide calls refuse
+// half a character) stays UTF-8. A character has at most 3 bytes after its
+// first, so a name that is not UTF-8 loses at most 3 bytes more.
+size_t name_prefix_length(const std::string& name, size_t limit) {
+    if (name.size() <= limit) return name.size();
+    size_t cut = limit;
+    auto continues = [&](size_t i) { return (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80; };
+    for (int back = 0; back < 3 && cut > 0 && continues(cut); ++back) --cut;
+    return cut;
+}
 
 // Splits `path` into its directory part (with the trailing separator, empty
 // for the current directory) and its last component.
@@ -52,7 +68,7 @@ void split_path(const std::string& path, std::string& directory, std::string& na
 // distinguishing characters.
 std::string temporary_name(const std::string& name) {
     std::string temporary(".");
-    temporary.append(name, 0, NAME_PREFIX_BYTES);
+    temporary.append(name, 0, name_prefix_length(name, NAME_PREFIX_BYTES));
     temporary.append(".talvorn-");
     return temporary;
 }

@@ -2,18 +2,41 @@
 a source, a target and a folder named in Japanese, with accents or in Greek
 are read, written and told apart from other files as any name is, and the
 containers are the very bytes an ASCII name gives (and, with
-TALVORN_NATIVE_BIN_DIR, the programs built for this machine give)."""
+TALVORN_NATIVE_BIN_DIR, the programs built for this machine give). Long
+names, up to the longest a file system takes, are targets like any other:
+the unfinished file beside one keeps whole characters of its name."""
 import os
 import subprocess
 import unittest
 
-from cli_harness import CODERS, FAILED, WINE_RUNNER, ScratchTest, usage_block
+from cli_harness import CODERS, FAILED, RUNNER, WINE_RUNNER, ScratchTest, program_path, usage_block
 
 NAMES = ["日本語のファイル.txt", "café crème.txt", "Ωμέγα.bin"]
 FOLDER = "データ"
 DATA = "多言語のテキスト, texte accentué, ελληνικά. ".encode("utf-8") * 300
 NATIVE_BIN_DIR = os.environ.get("TALVORN_NATIVE_BIN_DIR")
 SEPARATOR = "\\" if WINE_RUNNER else "/"
+# Names longer than the part of a name the unfinished file keeps (its first
+# 100 bytes), each with its 100th byte inside a character of 2, 3 or 4
+# bytes, and the longest name a Linux file system takes (255 bytes).
+LONG_NAMES = {
+    "cyrillic": "a" + "д" * 60,
+    "japanese": "長" * 34 + ".ari",
+    "emoji": "ab" + "\U0001F600" * 31,
+    "255 bytes": "名" * 85,
+}
+KEPT_BYTES = 100
+
+
+def kept_part(name):
+    """The longest start of `name` of at most KEPT_BYTES bytes that ends
+    where a character ends."""
+    kept = ""
+    for char in name:
+        if len((kept + char).encode("utf-8")) > KEPT_BYTES:
+            break
+        kept += char
+    return kept
 
 
 class FileNames(ScratchTest):
@@ -68,6 +91,51 @@ class FileNames(ScratchTest):
         self.assertEqual(self.split_banner("clrf", r.out),
                          "Cannot open source file\n" + usage_block(self.argv0_shown("prog")))
         self.assertFalse(os.path.exists(self.path("t.ari")))
+
+
+class LongNames(ScratchTest):
+    def test_round_trip_through_long_names(self):
+        self.write("plain.txt", DATA)
+        for coder in CODERS:
+            for kind, name in LONG_NAMES.items():
+                # As long as `name`, a character changed at its end.
+                other = name[:-1] + chr(ord(name[-1]) ^ 1)
+                with self.subTest(coder=coder, name=kind):
+                    self.assertLessEqual(len(name.encode("utf-8")), 255)
+                    r = self.run_coder(coder, "plain.txt", name)
+                    self.assertEqual(r.status, 0, r.out)
+                    r = self.run_coder(coder, "d", name, other)
+                    self.assertEqual(r.status, 0, r.out)
+                    self.assertEqual(self.read(other), DATA)
+                    self.assertEqual([n for n in os.listdir(self.dir) if ".talvorn-" in n], [])
+                    os.remove(self.path(name))
+                    os.remove(self.path(other))
+
+    def test_unfinished_file_keeps_whole_characters(self):
+        # Seen while the coder runs: the new file beside the target is named
+        # by the target's first whole characters, valid UTF-8 on every
+        # platform (Linux takes any bytes, so a cut character shows only in
+        # the name; Windows refuses it, as the round trip above shows).
+        self.write("large", os.urandom(24 << 20))
+        for kind in ("cyrillic", "emoji"):
+            name = LONG_NAMES[kind]
+            with self.subTest(name=kind):
+                proc = subprocess.Popen(RUNNER + [program_path("pindor"), "large", name], cwd=self.dir,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                seen = b""
+                while b"Encoding..." not in seen:
+                    chunk = proc.stdout.read1(4096)
+                    self.assertTrue(chunk, "the program ended before it started coding")
+                    seen += chunk
+                unfinished = [n for n in os.listdir(self.dir) if ".talvorn-" in n]
+                proc.stdout.read()
+                proc.stdout.close()
+                self.assertEqual(proc.wait(timeout=300), 0)
+                self.assertEqual(len(unfinished), 1, unfinished)
+                prefix = "." + kept_part(name) + ".talvorn-"
+                self.assertTrue(unfinished[0].startswith(prefix), (unfinished[0], prefix))
+                self.assertEqual(len(unfinished[0]), len(prefix) + 6)
+                self.assertTrue(os.path.exists(self.path(name)))
 
 
 if __name__ == "__main__":
