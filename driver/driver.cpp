@@ -23,7 +23,9 @@ void print_banner(const coder_banner& names) {
 
 void print_usage(const char* program) {
     std::printf("Usage:\n");
-    std::printf("  %s [e|d] [/t|/r] SourceFile [TargetFile]\n", program);
+    std::printf("  ");
+    platform_print_utf8(program);
+    std::printf(" [e|d] [/t|/r] SourceFile [TargetFile]\n");
     std::printf("  /t - Show the number of CPU clocks spent by coding\n");
     std::printf("  /r - As previous, but write it to file yet\n");
 }

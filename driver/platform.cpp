@@ -66,22 +66,45 @@ std::wstring platform_widen(const char* utf8) {
     return wide;
 }
 
+// The C runtime's own parse of the wide command line, by the rules its
+// narrow argv was made with, so that the two lists agree. It needs no other
+// DLL (CommandLineToArgvW would load shell32 and with it user32, and a
+// console program that loads user32 no longer hears of a log-off or a
+// shutdown).
+struct crt_startup_info {
+    int new_mode;
+};
+extern "C" int __cdecl __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expand_wildcards,
+                                      crt_startup_info* info);
+
 void platform_utf8_arguments(int argc, char** argv) {
     int count = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr) return;
+    wchar_t** wide = nullptr;
+    wchar_t** environment = nullptr;
+    crt_startup_info info{0};
+    if (__wgetmainargs(&count, &wide, &environment, 0, &info) < 0 || wide == nullptr) return;
     // Should the two parses ever disagree, the narrow arguments stand.
-    if (count == argc) {
-        for (int i = 1; i < argc; ++i) {
-            int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-            if (n <= 0) continue;
-            // Kept until the process ends, as argv is.
-            char* utf8 = new char[static_cast<size_t>(n)];
-            WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8, n, nullptr, nullptr);
-            argv[i] = utf8;
-        }
+    if (count != argc) return;
+    for (int i = 0; i < argc; ++i) {
+        int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        if (n <= 0) continue;
+        // Kept until the process ends, as argv is.
+        char* utf8 = new char[static_cast<size_t>(n)];
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8, n, nullptr, nullptr);
+        argv[i] = utf8;
     }
-    LocalFree(wide);
+}
+
+void platform_print_utf8(const char* text) {
+    HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+    DWORD mode = 0;
+    std::wstring wide = platform_widen(text);
+    if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode) != 0 && !wide.empty()) {
+        std::fflush(stdout);
+        DWORD written = 0;
+        if (WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0) return;
+    }
+    std::fputs(text, stdout);
 }
 
 namespace {
@@ -145,6 +168,8 @@ void platform_open_standard_streams() {
         if (null_fd >= 0 && null_fd != fd) close(null_fd);
     }
 }
+
+void platform_print_utf8(const char* text) { std::fputs(text, stdout); }
 
 file_facts platform_file_facts(std::FILE* f) {
     file_facts facts;

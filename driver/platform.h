@@ -17,10 +17,11 @@ uint64_t platform_clock_ms();
 // processors without one.
 uint64_t platform_cycle_counter();
 
-// On Windows, takes the arguments after the program's name again from the
-// wide command line, as UTF-8, so that a file name in any script reaches the
-// file calls intact; argv[0] stays as the system gave it, for the usage line.
-// Elsewhere the arguments are bytes and stay as they are.
+// On Windows, takes the arguments again from the wide command line, as
+// UTF-8, so that a file name in any script reaches the file calls intact and
+// the program's own path (argv[0], shown in the usage block) shows a folder's
+// name in any script as it is. Elsewhere the arguments are bytes and stay as
+// they are.
 void platform_utf8_arguments(int argc, char** argv);
 
 // Opens the null device on any of the standard descriptors (input, output,
@@ -29,6 +30,12 @@ void platform_utf8_arguments(int argc, char** argv);
 // Windows, where the C runtime holds descriptors 0-2 for the standard handles
 // even when they are missing.
 void platform_open_standard_streams();
+
+// Prints UTF-8 text on standard output. A Windows console reads the bytes it
+// is given in its own code page, so there the text goes to the console as the
+// characters it holds; to a file or a pipe, and on other systems, it goes as
+// the bytes it is.
+void platform_print_utf8(const char* text);
 
 enum class file_kind { regular, directory, other, unknown };
 

@@ -6,6 +6,8 @@ TALVORN_NATIVE_BIN_DIR, the programs built for this machine give). Long
 names, up to the longest a file system takes, are targets like any other:
 the unfinished file beside one keeps whole characters of its name."""
 import os
+import pty
+import re
 import subprocess
 import unittest
 
@@ -84,6 +86,42 @@ class FileNames(ScratchTest):
                                          "Source and target are the same file\n" +
                                          usage_block(self.argv0_shown("prog")))
                         self.assertEqual(self.read(name), DATA)
+
+    def test_usage_shows_the_program_in_such_a_folder(self):
+        prog = FOLDER + SEPARATOR + "prog"
+        r = self.run_coder("kolm_lb", argv0=os.path.join(FOLDER, "prog"))
+        self.assertEqual(r.status, FAILED)
+        shown = self.argv0_shown(os.path.join(FOLDER, "prog"))
+        self.assertEqual(self.split_banner("kolm_lb", r.out).encode("latin-1").decode("utf-8"),
+                         usage_block(shown))
+        self.assertIn(prog, shown)
+
+    def test_usage_on_a_console_shows_the_folder(self):
+        # A terminal here, a console under wine, which shows what the program
+        # writes to it in the terminal's UTF-8 among its cursor moves.
+        self.run_coder("kolm_lb", argv0=os.path.join(FOLDER, "prog"))
+        program = RUNNER + [os.path.join(".", FOLDER, "prog")]
+        pid, terminal = pty.fork()
+        if pid == 0:
+            try:
+                os.chdir(self.dir)
+                os.execvp(program[0], program)
+            finally:
+                os._exit(127)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(terminal, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            shown += chunk
+        os.close(terminal)
+        _, status = os.waitpid(pid, 0)
+        self.assertEqual(os.waitstatus_to_exitcode(status), FAILED)
+        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).decode("utf-8", "replace")
+        self.assertIn(self.argv0_shown(os.path.join(FOLDER, "prog")), text)
 
     def test_missing_source_with_such_a_name(self):
         r = self.run_coder("clrf", "存在しない.txt", "t.ari", argv0="prog")
