@@ -98,13 +98,10 @@ wchar_t pending_path[PENDING_SLOTS][PENDING_PATH_CHARS];
 
 void remove_pending(int slot) { DeleteFileW(pending_path[slot]); }
 
-// The signals that end a run early: each removes the new files, then ends the
-// process as the signal would have.
-const int ENDING_SIGNALS[] = {SIGINT, SIGTERM};
-
-// Signals stay as they are around the list's updates here: Windows runs the
-// console's interrupt handler on a thread of its own, and the worst a race
-// can leave is one stray new file.
+// Nothing is held around the list's updates here: Windows runs the handler
+// of console events on a thread of its own, and the worst a race can leave
+// is one stray new file (a file the handler removes before its rename is
+// reported as not written; the target stays as it was).
 struct signals_held {
     signals_held() {}
 };
@@ -385,13 +382,35 @@ void close_if_open(int& fd) {
 
 #endif
 
-extern "C" void remove_pending_and_end(int sig) {
+// Reads only the list and removes files, as a signal handler may.
+void remove_pending_files() {
     for (int i = 0; i < PENDING_SLOTS; ++i) {
         if (pending_live[i]) remove_pending(i);
     }
+}
+
+#if defined(_WIN32)
+
+// Ctrl-C, Ctrl-Break, the console closed, and (for a console program that
+// has not loaded user32, as this one) log-off and shutdown. The handler
+// removes the new files and ends the process with the status Windows' own
+// handler gives it, STATUS_CONTROL_C_EXIT (wine's own would give 0, which
+// reads as success). A process ended by TerminateProcess runs nothing: its
+// new file is left, the target is as it was.
+BOOL WINAPI remove_pending_on_console_event(DWORD) {
+    remove_pending_files();
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+#else
+
+extern "C" void remove_pending_and_end(int sig) {
+    remove_pending_files();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
+
+#endif
 
 // Installed once, before the first new file exists. A signal that does not
 // have its default action when the program starts (ignored, as under nohup,
@@ -401,7 +420,9 @@ void install_signal_handlers() {
     if (installed) return;
     installed = true;
 #if defined(_WIN32)
-    for (int sig : ENDING_SIGNALS) std::signal(sig, remove_pending_and_end);
+    // A Ctrl-C the program was started to ignore stays ignored: the system
+    // then calls no handler for it.
+    SetConsoleCtrlHandler(remove_pending_on_console_event, TRUE);
 #else
     auto take = [](int sig, void (*handler)(int)) {
         struct sigaction previous {};
