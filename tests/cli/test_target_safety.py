@@ -3,8 +3,10 @@ if it did not exist, its old bytes if it did, and no unfinished file beside
 it. The result replaces the target only once it is whole.
 
 Every cause of failure is run twice, without a target and over one with
-known bytes. The causes that need POSIX (signals, resource limits, mounts,
-links, FIFOs) are skipped under a runner such as wine.
+known bytes. Under wine every row runs that Windows has a counterpart for
+(the limits and mounts of the test's side apply to the wine process, and
+wine turns SIGINT into the console's Ctrl-C); each row skipped there names
+what Windows does instead.
 
 Every coder of the build runs where the test checks what happens while a
 coder runs or because of what it made: a container read or damaged, a run
@@ -23,10 +25,13 @@ import subprocess
 import time
 import unittest
 
-from cli_harness import CODERS, FAILED, RUNNER, SANITIZED, ScratchTest, program_path
+from cli_harness import CODERS, FAILED, RUNNER, SANITIZED, WINE_RUNNER, ScratchTest, program_path
 from test_file_faults import short_read_file
 
 NATIVE_POSIX = os.name == "posix" and not RUNNER
+# The Windows programs under wine, run from Linux: the limits, mounts and
+# signals of this side reach the wine process that runs a program.
+POSIX_SIDE = os.name == "posix" and (not RUNNER or WINE_RUNNER)
 IS_ROOT = hasattr(os, "geteuid") and os.geteuid() == 0
 ANY_CODER = CODERS[0]
 NOBODY = 65534  # the user and group "nobody"
@@ -49,6 +54,9 @@ OLD_TARGET = b"the user's old target, which no failure may touch"
 TEXT = b"keep the target whole or leave it as it was; " * 2000
 # Large enough that the slowest coder is still coding when a signal arrives.
 LARGE = 48 << 20
+# How a Windows program ends on the console's Ctrl-C (STATUS_CONTROL_C_EXIT,
+# 0xC000013A), as the shell sees it under wine: its low byte.
+CONTROL_C_EXIT = 0xC000013A & 0xFF
 
 
 def unfinished_files(directory):
@@ -66,10 +74,32 @@ def encoded(coder, data, directory):
         return f.read()
 
 
+def ending_signals():
+    """(signal, the status the run then ends with) for each way a run can be
+    ended from outside while it codes. On Linux every signal whose default
+    ends the process, and None: the reader of the console's pipe goes away,
+    as `... | head -1` does, and the output still waiting in the buffer meets
+    the closed pipe before the target is replaced. Under wine SIGINT is the
+    console's Ctrl-C, and SIGKILL ends the process as TerminateProcess does,
+    with nothing run; Windows sends a program no other signal, and a closed
+    pipe raises none there."""
+    if WINE_RUNNER:
+        return [(signal.SIGINT, CONTROL_C_EXIT), (signal.SIGKILL, -signal.SIGKILL)]
+    ending = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2,
+              signal.SIGALRM, signal.SIGVTALRM, signal.SIGXCPU, signal.SIGRTMIN, signal.SIGKILL, None)
+    return [(sig, -(sig or signal.SIGPIPE)) for sig in ending]
+
+
 def limit(kind, size):
     # The kernel's SIGXFSZ, sent as the file size limit stops a write, is
-    # left at its default: the program must not die of it.
-    return lambda: resource.setrlimit(kind, (size, size))
+    # left at its default: the program must not die of it. Under wine the
+    # signal reaches the wine process, which a Windows program cannot tell to
+    # ignore it, and so does the test: the write then fails as on a full disk.
+    def apply():
+        resource.setrlimit(kind, (size, size))
+        if WINE_RUNNER:
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    return apply
 
 
 class small_file_system:
@@ -136,15 +166,18 @@ class FailureTable(ScratchTest):
         # Only kolm_lb's decoder checks its counts.
         self.check_row("count out of range", "kolm_lb", ["d", "claim.ari", "out"], "Input data corrupt\n")
 
-    @unittest.skipUnless(NATIVE_POSIX, "resource limits are set on the native process only")
+    @unittest.skipUnless(NATIVE_POSIX or WINE_RUNNER, "resource limits are set on the native process only")
     @unittest.skipIf(SANITIZED, "a sanitizer's shadow memory does not fit under the limit")
     def test_memory_that_cannot_be_had(self):
+        # Nearly 4 GiB: more than a 32-bit Windows program's address space
+        # holds, and more than the limit set on a Linux one.
         self.write("huge.ari", bytes([0xF0, 0xFF, 0xFF, 0xFF]) + bytes(16))
+        address_space = {} if WINE_RUNNER else {"preexec_fn": limit(resource.RLIMIT_AS, 512 << 20)}
         for coder in CODERS:
             self.check_row("allocation", coder, ["d", "huge.ari", "out"], "Not enough memory for the buffers\n",
-                           preexec_fn=limit(resource.RLIMIT_AS, 512 << 20))
+                           **address_space)
 
-    @unittest.skipUnless(NATIVE_POSIX, "resource limits are set on the native process only")
+    @unittest.skipUnless(POSIX_SIDE, "resource limits are set on the process this side starts only")
     def test_write_error(self):
         # The file size limit stops the one write part way, as a full disk
         # does; the kernel's signal for it must not end the run first.
@@ -154,13 +187,13 @@ class FailureTable(ScratchTest):
                            "Encoded Successfully.\nCannot write target file\n",
                            preexec_fn=limit(resource.RLIMIT_FSIZE, 4096))
 
-    @unittest.skipUnless(NATIVE_POSIX and short_read_file(), "no file that reads short here")
+    @unittest.skipUnless(POSIX_SIDE and short_read_file(), "no file that reads short here")
     def test_source_that_reads_short(self):
         # A file that gives fewer bytes than its size, as one that shrinks
         # while it is read does; the run stops before any coder starts.
         self.check_row("short read", ANY_CODER, ["e", short_read_file(), "out"], "Cannot read source file\n")
 
-    @unittest.skipUnless(NATIVE_POSIX, "needs a tmpfs mount")
+    @unittest.skipUnless(POSIX_SIDE, "needs a tmpfs mount")
     def test_full_file_system(self):
         small = mount_small_file_system(self)
         self.write("noise", os.urandom(1 << 20))
@@ -168,7 +201,8 @@ class FailureTable(ScratchTest):
             self.check_row("disk full", coder, ["e", os.path.join("..", "noise"), "out"],
                            "Encoded Successfully.\nCannot write target file\n", cwd=small)
 
-    @unittest.skipUnless(NATIVE_POSIX, "signals are POSIX")
+    @unittest.skipUnless(NATIVE_POSIX, "Windows has no SIGPIPE: a console write into a closed pipe fails "
+                                       "and the run goes on to its end")
     def test_broken_pipe_on_the_console(self):
         # As `talvorn e src out | true`: the reader is gone before the first
         # line reaches it, which is before any coder starts.
@@ -178,32 +212,28 @@ class FailureTable(ScratchTest):
         self.addCleanup(os.close, write_end)
         self.check_row("broken pipe", ANY_CODER, ["e", "text", "out"], status=-signal.SIGPIPE, stdout=write_end)
 
-    @unittest.skipUnless(NATIVE_POSIX, "signals are POSIX")
+    @unittest.skipUnless(NATIVE_POSIX or WINE_RUNNER, "signals are POSIX")
     def test_signals_mid_run(self):
-        # Every signal whose default ends the process, sent while the coder
-        # runs; None: the reader of the console's pipe goes away then, as
-        # `... | head -1` does, and the output still waiting in the buffer
-        # meets the closed pipe before the target is replaced. That run goes
-        # on to the end of the coding, so it codes a smaller source.
+        # Each sent while the coder runs (see ending_signals). The closed
+        # pipe's run goes on to the end of the coding, so it codes a smaller
+        # source.
         self.write("large", os.urandom(LARGE))
         self.write("medium", os.urandom(LARGE // 16))
-        ending = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2,
-                  signal.SIGALRM, signal.SIGVTALRM, signal.SIGXCPU, signal.SIGRTMIN, signal.SIGKILL, None)
         for coder in CODERS:
-            for sig in ending:
+            for sig, status in ending_signals():
                 for old in (None, OLD_TARGET):
                     name = sig.name if sig else "closed pipe"
                     with self.subTest(coder=coder, signal=name, target="existing" if old else "absent"):
-                        self.interrupt(coder, sig, old)
+                        self.interrupt(coder, sig, status, old)
 
-    def interrupt(self, coder, sig, old):
+    def interrupt(self, coder, sig, status, old):
         target = self.path("out")
         if os.path.exists(target):
             os.remove(target)
         if old:
             self.write("out", old)
         source = "large" if sig else "medium"
-        proc = subprocess.Popen([program_path(coder), "e", source, "out"], cwd=self.dir,
+        proc = subprocess.Popen(RUNNER + [program_path(coder), "e", source, "out"], cwd=self.dir,
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         seen = b""
         while b"Encoding..." not in seen:
@@ -218,7 +248,7 @@ class FailureTable(ScratchTest):
             proc.send_signal(sig)
             proc.stdout.read()
             proc.stdout.close()
-        self.assertEqual(proc.wait(timeout=60), -(sig or signal.SIGPIPE))
+        self.assertEqual(proc.wait(timeout=60), status)
         if old:
             self.assertEqual(self.read("out"), old)
         else:
@@ -228,6 +258,30 @@ class FailureTable(ScratchTest):
             for name in unfinished_files(self.dir):
                 os.remove(self.path(name))
         self.assertEqual(unfinished_files(self.dir), [])
+
+    @unittest.skipUnless(WINE_RUNNER, "only Windows refuses to replace a file another program holds open")
+    def test_target_held_open_by_another_program(self):
+        # cmd holds the file of its redirection open, shared for reading and
+        # writing but not for deletion, while `set /p` waits for a line. The
+        # run retries the replacement for about a second, then gives up.
+        self.write("text", TEXT)
+        self.write("out", OLD_TARGET)
+        holder = subprocess.Popen([RUNNER[0], "cmd", "/c", "set /p line=held>> out"], cwd=self.dir,
+                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(holder.wait, 60)
+        self.addCleanup(holder.stdin.close)
+        deadline = time.monotonic() + 60
+        while not self.read("out").endswith(b"held"):
+            self.assertLess(time.monotonic(), deadline, "cmd did not open the file")
+            time.sleep(0.05)
+        held = self.read("out")
+        for coder in CODERS:
+            with self.subTest(coder=coder):
+                r = self.run_coder(coder, "text", "out")
+                self.assertEqual(r.status, FAILED)
+                self.assertTrue(r.out.endswith("Encoded Successfully.\nCannot write target file\n"), r.out)
+                self.assertEqual(self.read("out"), held)
+                self.assertEqual(unfinished_files(self.dir), [])
 
 
 class Replacing(ScratchTest):
@@ -270,7 +324,8 @@ class Replacing(ScratchTest):
             self.assertIn(self.read("out"), results)
             self.assertEqual(unfinished_files(self.dir), [])
 
-    @unittest.skipUnless(NATIVE_POSIX, "permission bits and links are POSIX")
+    @unittest.skipUnless(NATIVE_POSIX, "Windows files have no permission bits to carry; a read-only "
+                                       "file is refused, as test_read_only_target_is_refused checks")
     def test_permission_bits(self):
         self.write("out", OLD_TARGET)
         os.chmod(self.path("out"), 0o640)
@@ -282,21 +337,24 @@ class Replacing(ScratchTest):
         self.assertEqual(self.run_coder(ANY_CODER, "text", "new").status, 0)
         self.assertEqual(stat.S_IMODE(os.stat(self.path("new")).st_mode), 0o666 & ~mask)
 
-    @unittest.skipUnless(NATIVE_POSIX, "permission bits are POSIX")
+    @unittest.skipUnless(NATIVE_POSIX or WINE_RUNNER, "needs a file this side can make read-only")
     def test_read_only_target_is_refused(self):
         # Root writes a file whatever its permission bits, so root runs the
-        # program as another user.
-        if IS_ROOT:
+        # Linux program as another user. Under wine a file without write
+        # bits has the read-only attribute, whoever runs the program.
+        as_another_user = IS_ROOT and not WINE_RUNNER
+        if as_another_user:
             skip_unless_nobody_may_run(self)
         self.write("out", OLD_TARGET)
         os.chmod(self.path("out"), 0o444)
         os.chmod(self.dir, 0o777)
-        r = self.run_coder(ANY_CODER, "text", "out", preexec_fn=as_nobody if IS_ROOT else None)
+        r = self.run_coder(ANY_CODER, "text", "out", preexec_fn=as_nobody if as_another_user else None)
         self.assertEqual(r.status, FAILED)
         self.assertIn("Cannot create target file\n", r.out)
         self.assertEqual(self.read("out"), OLD_TARGET)
 
-    @unittest.skipUnless(NATIVE_POSIX, "links are POSIX here")
+    @unittest.skipUnless(NATIVE_POSIX, "a Windows rename replaces a symbolic link itself, not the file "
+                                       "it points at; test_other_hard_links_keep_the_old_bytes runs there")
     def test_links(self):
         expected = encoded(ANY_CODER, TEXT, self.dir)
         os.mkdir(self.path("sub"))
@@ -314,7 +372,17 @@ class Replacing(ScratchTest):
         self.assertEqual(self.read("other_name"), OLD_TARGET)
         self.assertEqual(unfinished_files(self.dir) + unfinished_files(self.path("sub")), [])
 
-    @unittest.skipUnless(NATIVE_POSIX, "needs /dev/null and /dev/stdout")
+    @unittest.skipUnless(WINE_RUNNER, "test_links checks hard links with the other links")
+    def test_other_hard_links_keep_the_old_bytes(self):
+        self.write("out", OLD_TARGET)
+        os.link(self.path("out"), self.path("other_name"))
+        self.assertEqual(self.run_coder(ANY_CODER, "text", "out").status, 0)
+        self.assertEqual(self.read("out"), encoded(ANY_CODER, TEXT, self.dir))
+        self.assertEqual(self.read("other_name"), OLD_TARGET)
+        self.assertEqual(unfinished_files(self.dir), [])
+
+    @unittest.skipUnless(NATIVE_POSIX, "Windows has neither /dev/null nor /dev/stdout; its NUL is "
+                                       "checked by test_null_device_is_written_directly")
     def test_devices_are_written_directly(self):
         r = self.run_coder(ANY_CODER, "text", "/dev/null")
         self.assertEqual(r.status, 0)
@@ -325,7 +393,14 @@ class Replacing(ScratchTest):
         self.assertEqual(proc.returncode, 0)
         self.assertIn(encoded(ANY_CODER, TEXT, self.dir), proc.stdout)
 
-    @unittest.skipUnless(NATIVE_POSIX, "FIFOs are POSIX")
+    @unittest.skipUnless(WINE_RUNNER, "the device NUL is Windows'")
+    def test_null_device_is_written_directly(self):
+        r = self.run_coder(ANY_CODER, "text", "NUL")
+        self.assertEqual(r.status, 0)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["text"])
+
+    @unittest.skipUnless(NATIVE_POSIX, "Windows file systems hold no FIFOs (its named pipes live "
+                                       "under \\\\.\\pipe\\)")
     def test_fifos_nobody_serves_are_refused_at_once(self):
         # A FIFO as source with no writer, as target with no reader: waiting
         # would block the run before it starts.
@@ -340,7 +415,8 @@ class Replacing(ScratchTest):
                 self.assertLess(time.monotonic() - started, 20)
                 self.assertFalse(os.path.exists(self.path("out")))
 
-    @unittest.skipUnless(NATIVE_POSIX, "descriptors 0-2 are closed through POSIX calls")
+    @unittest.skipUnless(NATIVE_POSIX, "descriptors 0-2 are closed through POSIX calls; Windows' C runtime "
+                                       "holds them for the standard handles even when those are missing")
     def test_closed_standard_descriptors(self):
         # Started without them, the program must not let the files it opens
         # take their numbers: its console texts would go into them (here
@@ -359,7 +435,8 @@ class Replacing(ScratchTest):
                 self.assertEqual(self.read("out"), made)
                 self.assertEqual(self.read("other_name"), OLD_TARGET)
 
-    @unittest.skipUnless(NATIVE_POSIX, "the path limit is Linux's")
+    @unittest.skipUnless(NATIVE_POSIX, "the path limit is Linux's; Windows has MAX_PATH, 260 UTF-16 units, "
+                                       "which wine does not keep")
     def test_longest_paths(self):
         # Any path the system takes for a file (up to 4095 bytes) is a target,
         # though the new file's name is 16 bytes longer than the target's.
@@ -563,7 +640,8 @@ def mounted(point, *mount_args):
 
 
 class FileSystems(ScratchTest):
-    @unittest.skipUnless(NATIVE_POSIX, "needs tmpfs mounts")
+    @unittest.skipUnless(NATIVE_POSIX, "needs tmpfs mounts; wine gives every file under Z: one volume "
+                                       "serial number, where Windows numbers each volume")
     def test_equal_file_numbers_on_two_file_systems(self):
         # Two fresh tmpfs give their first files the same number: only the
         # device tells source and target apart.
