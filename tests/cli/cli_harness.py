@@ -83,6 +83,22 @@ def run(coder, args, cwd, argv0=None, timeout=300, preexec_fn=None):
     return Result(proc.returncode, out, proc.stderr.decode("latin-1"))
 
 
+def start_until_coding(coder, args, cwd):
+    """Starts one program with `args` in `cwd`, its output in a pipe, and
+    returns it once it says it is coding: its target's new file then exists
+    and the coder runs for as long as its input lasts."""
+    proc = subprocess.Popen(RUNNER + [program_path(coder)] + list(args), cwd=cwd,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    seen = b""
+    while b"Encoding..." not in seen:
+        chunk = proc.stdout.read1(4096)
+        if not chunk:
+            proc.wait(timeout=60)
+            raise AssertionError("the program ended before it started coding: %r" % seen)
+        seen += chunk
+    return proc
+
+
 def shown_argv0(cwd, argv0):
     """argv[0] as the program sees it when `run` starts it as `argv0` in `cwd`."""
     if WINE_RUNNER:

@@ -11,7 +11,8 @@ import re
 import subprocess
 import unittest
 
-from cli_harness import CODERS, FAILED, RUNNER, WINE_RUNNER, ScratchTest, program_path, usage_block
+from cli_harness import CODERS, FAILED, RUNNER, WINE_RUNNER, ScratchTest, start_until_coding, usage_block
+from test_target_safety import unfinished_files
 
 NAMES = ["日本語のファイル.txt", "café crème.txt", "Ωμέγα.bin"]
 FOLDER = "データ"
@@ -145,7 +146,7 @@ class LongNames(ScratchTest):
                     r = self.run_coder(coder, "d", name, other)
                     self.assertEqual(r.status, 0, r.out)
                     self.assertEqual(self.read(other), DATA)
-                    self.assertEqual([n for n in os.listdir(self.dir) if ".talvorn-" in n], [])
+                    self.assertEqual(unfinished_files(self.dir), [])
                     os.remove(self.path(name))
                     os.remove(self.path(other))
 
@@ -158,14 +159,8 @@ class LongNames(ScratchTest):
         for kind in ("cyrillic", "emoji"):
             name = LONG_NAMES[kind]
             with self.subTest(name=kind):
-                proc = subprocess.Popen(RUNNER + [program_path("pindor"), "large", name], cwd=self.dir,
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-                seen = b""
-                while b"Encoding..." not in seen:
-                    chunk = proc.stdout.read1(4096)
-                    self.assertTrue(chunk, "the program ended before it started coding")
-                    seen += chunk
-                unfinished = [n for n in os.listdir(self.dir) if ".talvorn-" in n]
+                proc = start_until_coding("pindor", ["large", name], self.dir)
+                unfinished = unfinished_files(self.dir)
                 proc.stdout.read()
                 proc.stdout.close()
                 self.assertEqual(proc.wait(timeout=300), 0)

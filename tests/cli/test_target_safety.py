@@ -25,7 +25,8 @@ import subprocess
 import time
 import unittest
 
-from cli_harness import CODERS, FAILED, RUNNER, SANITIZED, WINE_RUNNER, ScratchTest, program_path
+from cli_harness import (CODERS, FAILED, RUNNER, SANITIZED, WINE_RUNNER, ScratchTest, program_path,
+                         start_until_coding)
 from test_file_faults import short_read_file
 
 NATIVE_POSIX = os.name == "posix" and not RUNNER
@@ -233,13 +234,7 @@ class FailureTable(ScratchTest):
         if old:
             self.write("out", old)
         source = "large" if sig else "medium"
-        proc = subprocess.Popen(RUNNER + [program_path(coder), "e", source, "out"], cwd=self.dir,
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        seen = b""
-        while b"Encoding..." not in seen:
-            chunk = proc.stdout.read1(4096)
-            self.assertTrue(chunk, "the program ended before it started coding")
-            seen += chunk
+        proc = start_until_coding(coder, ["e", source, "out"], self.dir)
         # The unfinished target exists while the coder runs.
         self.assertEqual(len(unfinished_files(self.dir)), 1)
         if sig is None:
