@@ -83,19 +83,22 @@ void* platform_allocate_buffer(size_t size);
 //
 // A path that names a regular file or nothing yet gets a new file beside the
 // destination (".NAME.talvorn-XXXXXX", created in the destination's own
-// directory and so on its file system); prepare() writes the bytes there,
-// carries what decides who may use the old file (owner and group, extended
-// attributes and ACLs, then the permission bits) and flushes it to the disk;
-// commit() renames it onto the destination. Until commit() succeeds the
-// destination is as it was; discard(), the destructor and every signal whose
-// default would end the process remove the new file.
+// directory and so on its file system; NAME at most the first 100 bytes of
+// the destination's name, whole characters); prepare() writes the bytes
+// there, carries what decides who may use the old file (owner and group,
+// extended attributes and ACLs, then the permission bits) and flushes it to
+// the disk; commit() renames it onto the destination. Until commit()
+// succeeds the destination is as it was; discard(), the destructor and every
+// signal whose default would end the process (on Windows every console event
+// that ends it) remove the new file.
 //
 // The destination is opened for writing (not created, not truncated) before
 // anything else, so the system decides whether this user may write it as it
 // does for the shell's '>': a read-only file, a FIFO nobody reads, a link the
 // kernel's link protection refuses are refused. Through a symbolic link the
 // file it leads to is the one replaced (a dangling link's destination is
-// created); other hard links to the old file keep its old bytes.
+// created; on Windows the rename replaces the link itself); other hard links
+// to the old file keep its old bytes.
 //
 // Where no new file can be made or put in place but the old one may be
 // written (a directory that takes no new files, a sticky directory, a file
