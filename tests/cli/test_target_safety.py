@@ -167,7 +167,7 @@ class FailureTable(ScratchTest):
         # Only kolm_lb's decoder checks its counts.
         self.check_row("count out of range", "kolm_lb", ["d", "claim.ari", "out"], "Input data corrupt\n")
 
-    @unittest.skipUnless(NATIVE_POSIX or WINE_RUNNER, "resource limits are set on the native process only")
+    @unittest.skipUnless(NATIVE_POSIX or WINE_RUNNER, "needs a limit set on the native process, or a 32-bit one")
     @unittest.skipIf(SANITIZED, "a sanitizer's shadow memory does not fit under the limit")
     def test_memory_that_cannot_be_had(self):
         # Nearly 4 GiB: more than a 32-bit Windows program's address space
@@ -213,7 +213,7 @@ class FailureTable(ScratchTest):
         self.addCleanup(os.close, write_end)
         self.check_row("broken pipe", ANY_CODER, ["e", "text", "out"], status=-signal.SIGPIPE, stdout=write_end)
 
-    @unittest.skipUnless(NATIVE_POSIX or WINE_RUNNER, "signals are POSIX")
+    @unittest.skipUnless(POSIX_SIDE, "signals are sent to the process this side starts only")
     def test_signals_mid_run(self):
         # Each sent while the coder runs (see ending_signals). The closed
         # pipe's run goes on to the end of the coding, so it codes a smaller
