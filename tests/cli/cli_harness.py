@@ -10,6 +10,8 @@ Environment:
                       shadow memory does not fit under an address-space limit)
 """
 import os
+import pty
+import re
 import shlex
 import shutil
 import subprocess
@@ -32,6 +34,9 @@ EXE_SUFFIX = os.environ.get("TALVORN_EXE_SUFFIX", "")
 # the drive Z: standing for the Unix root, not the name it was started by.
 WINE_RUNNER = bool(RUNNER) and os.path.basename(RUNNER[0]).startswith("wine")
 SANITIZED = bool(os.environ.get("TALVORN_SANITIZED"))
+# What wine's console sends a terminal besides the text: cursor moves and
+# shows, in place of spaces too.
+CURSOR_MOVES = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
 
 
 def built_coders(bin_dir):
@@ -97,6 +102,37 @@ def start_until_coding(coder, args, cwd):
             raise AssertionError("the program ended before it started coding: %r" % seen)
         seen += chunk
     return proc
+
+
+def run_on_a_terminal(command, cwd, keys_once_coding=None):
+    """Runs `command` (a program's path and arguments) in `cwd` with a new
+    terminal as its console (under wine, wine's console on that terminal);
+    types `keys_once_coding` once it says it is coding. Returns its exit
+    status and the text the terminal showed, cursor moves left out."""
+    pid, terminal = pty.fork()
+    if pid == 0:
+        try:
+            os.chdir(cwd)
+            os.execvp((RUNNER + command)[0], RUNNER + command)
+        finally:
+            os._exit(127)
+    shown = b""
+    try:
+        while True:
+            try:
+                chunk = os.read(terminal, 4096)
+            except OSError:  # the terminal is gone with the program
+                break
+            if not chunk:
+                break
+            shown += chunk
+            if keys_once_coding and b"Encoding..." in CURSOR_MOVES.sub(b"", shown):
+                os.write(terminal, keys_once_coding)
+                keys_once_coding = None
+    finally:
+        os.close(terminal)
+        _, status = os.waitpid(pid, 0)
+    return os.waitstatus_to_exitcode(status), CURSOR_MOVES.sub(b"", shown).decode("utf-8", "replace")
 
 
 def shown_argv0(cwd, argv0):

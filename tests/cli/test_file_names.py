@@ -6,12 +6,11 @@ TALVORN_NATIVE_BIN_DIR, the programs built for this machine give). Long
 names, up to the longest a file system takes, are targets like any other:
 the unfinished file beside one keeps whole characters of its name."""
 import os
-import pty
-import re
 import subprocess
 import unittest
 
-from cli_harness import CODERS, FAILED, RUNNER, WINE_RUNNER, ScratchTest, start_until_coding, usage_block
+from cli_harness import (CODERS, FAILED, WINE_RUNNER, ScratchTest, run_on_a_terminal, start_until_coding,
+                         usage_block)
 from test_target_safety import unfinished_files
 
 NAMES = ["日本語のファイル.txt", "café crème.txt", "Ωμέγα.bin"]
@@ -99,30 +98,11 @@ class FileNames(ScratchTest):
 
     def test_usage_on_a_console_shows_the_folder(self):
         # A terminal here, a console under wine, which shows what the program
-        # writes to it in the terminal's UTF-8 among its cursor moves.
+        # writes to it in the terminal's UTF-8.
         self.run_coder("kolm_lb", argv0=os.path.join(FOLDER, "prog"))
-        program = RUNNER + [os.path.join(".", FOLDER, "prog")]
-        pid, terminal = pty.fork()
-        if pid == 0:
-            try:
-                os.chdir(self.dir)
-                os.execvp(program[0], program)
-            finally:
-                os._exit(127)
-        shown = b""
-        while True:
-            try:
-                chunk = os.read(terminal, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            shown += chunk
-        os.close(terminal)
-        _, status = os.waitpid(pid, 0)
-        self.assertEqual(os.waitstatus_to_exitcode(status), FAILED)
-        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).decode("utf-8", "replace")
-        self.assertIn(self.argv0_shown(os.path.join(FOLDER, "prog")), text)
+        status, shown = run_on_a_terminal([os.path.join(".", FOLDER, "prog")], self.dir)
+        self.assertEqual(status, FAILED)
+        self.assertIn(self.argv0_shown(os.path.join(FOLDER, "prog")), shown)
 
     def test_missing_source_with_such_a_name(self):
         r = self.run_coder("clrf", "存在しない.txt", "t.ari", argv0="prog")

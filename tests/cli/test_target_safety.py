@@ -5,8 +5,8 @@ it. The result replaces the target only once it is whole.
 Every cause of failure is run twice, without a target and over one with
 known bytes. Under wine every row runs that Windows has a counterpart for
 (the limits and mounts of the test's side apply to the wine process, and
-wine turns SIGINT into the console's Ctrl-C); each row skipped there names
-what Windows does instead.
+wine turns a Ctrl-C typed on its console, or SIGINT, into the console's
+Ctrl-C); each row skipped there names what Windows does instead.
 
 Every coder of the build runs where the test checks what happens while a
 coder runs or because of what it made: a container read or damaged, a run
@@ -26,7 +26,7 @@ import time
 import unittest
 
 from cli_harness import (CODERS, FAILED, RUNNER, SANITIZED, WINE_RUNNER, ScratchTest, program_path,
-                         start_until_coding)
+                         run_on_a_terminal, start_until_coding)
 from test_file_faults import short_read_file
 
 NATIVE_POSIX = os.name == "posix" and not RUNNER
@@ -253,6 +253,27 @@ class FailureTable(ScratchTest):
             for name in unfinished_files(self.dir):
                 os.remove(self.path(name))
         self.assertEqual(unfinished_files(self.dir), [])
+
+    @unittest.skipUnless(POSIX_SIDE, "needs a terminal this side can type into")
+    def test_ctrl_c_typed_on_the_console(self):
+        # Typed on a terminal, Ctrl-C is SIGINT for a Linux program; wine's
+        # console on the terminal turns it into the console's Ctrl-C event.
+        self.write("large", os.urandom(LARGE))
+        for coder in CODERS:
+            for old in (None, OLD_TARGET):
+                with self.subTest(coder=coder, target="existing" if old else "absent"):
+                    if os.path.exists(self.path("out")):
+                        os.remove(self.path("out"))
+                    if old:
+                        self.write("out", old)
+                    status, shown = run_on_a_terminal([program_path(coder), "e", "large", "out"], self.dir,
+                                                      keys_once_coding=b"\x03")
+                    self.assertEqual(status, CONTROL_C_EXIT if WINE_RUNNER else -signal.SIGINT, shown)
+                    if old:
+                        self.assertEqual(self.read("out"), old)
+                    else:
+                        self.assertFalse(os.path.exists(self.path("out")))
+                    self.assertEqual(unfinished_files(self.dir), [])
 
     @unittest.skipUnless(WINE_RUNNER, "only Windows refuses to replace a file another program holds open")
     def test_target_held_open_by_another_program(self):
