@@ -3,8 +3,9 @@
 // range above total * r belongs to no symbol). The byte stage, with its traps,
 // is in clrf_byte_stage.h.
 //
-// The decoder's coder_get_freq leaves r in range for the coder_decode_update
-// that follows; the pair must not be split.
+// The decoder's coder_get_freq (or coder_scale) leaves r in range for the
+// coder_decode_update (or coder_decode_bounds) that follows; the pair must
+// not be split.
 #pragma once
 
 #include <array>
@@ -39,8 +40,8 @@ struct basic_clrf {
     void coder_init_decoder() { dec.init(); }
 
     uint32_t coder_get_freq(uint32_t tot_freq) {
-        dec.range /= tot_freq;
-        return dec.code / dec.range;
+        coder_scale(tot_freq);
+        return coder_count(tot_freq);
     }
 
     void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t /*tot_freq*/) {
@@ -48,6 +49,20 @@ struct basic_clrf {
         dec.code -= start;
         dec.low += start;
         dec.range *= freq;
+        if (dec.range < clrf_stage::RENORM_BELOW) dec.renormalise();
+    }
+
+    // The search by products (MODEL/coder_interface.h). The clamp stays in
+    // the byte stage's renormalisation, which both forms of the update run.
+    coder_scaled coder_scale(uint32_t tot_freq) {
+        dec.range /= tot_freq;
+        return {dec.range, dec.code};
+    }
+    uint32_t coder_count(uint32_t /*tot_freq*/) const { return dec.code / dec.range; }
+    void coder_decode_bounds(uint32_t lo, uint32_t hi) {
+        dec.code -= lo;
+        dec.low += lo;
+        dec.range = hi - lo;
         if (dec.range < clrf_stage::RENORM_BELOW) dec.renormalise();
     }
 

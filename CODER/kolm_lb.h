@@ -96,15 +96,35 @@ struct kolm_lb {
     }
 
     uint32_t coder_get_freq(uint32_t tot_freq) {
-        range /= tot_freq;
-        uint32_t count = (code - low) / range;
-        if (count >= tot_freq) raise_corrupt_input();
-        return count;
+        coder_scale(tot_freq);
+        return coder_count(tot_freq);
     }
 
     void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t /*tot_freq*/) {
         low += cum_freq * range;
         range *= freq;
+        renormalise_decoder();
+    }
+
+    // The search by products (MODEL/coder_interface.h). The model searches
+    // only below the escape, where no count reaches the total; elsewhere it
+    // takes coder_count, which checks.
+    coder_scaled coder_scale(uint32_t tot_freq) {
+        range /= tot_freq;
+        return {range, code - low};
+    }
+    uint32_t coder_count(uint32_t tot_freq) const {
+        uint32_t count = (code - low) / range;
+        if (count >= tot_freq) raise_corrupt_input();
+        return count;
+    }
+    void coder_decode_bounds(uint32_t lo, uint32_t hi) {
+        low += lo;
+        range = hi - lo;
+        renormalise_decoder();
+    }
+
+    void renormalise_decoder() {
         while (top_byte_settled() || range < RANGE_BOTTOM) {
             code = (code << 8) | get_byte();
             range <<= 8;

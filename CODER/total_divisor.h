@@ -19,7 +19,13 @@
 #include <array>
 #include <cstdint>
 
-constexpr uint32_t TOTAL_DIVISOR_MAX = 2048;
+#include "MODEL/coder_interface.h"
+
+// Every total a coder is handed has its entry; the bound on n * e above
+// needs d <= 2^11.
+constexpr uint32_t TOTAL_DIVISOR_MAX = CODER_MAX_TOTAL;
+static_assert(TOTAL_DIVISOR_MAX >= CODER_MAX_TABLE_TOTAL && TOTAL_DIVISOR_MAX >= CODER_MAX_INDEX_TOTAL);
+static_assert(TOTAL_DIVISOR_MAX <= 2048, "the reciprocals are exact only for totals up to 2^11");
 
 #if defined(__SIZEOF_INT128__)
 // m for every total, worked out when the program is built.

@@ -13,8 +13,9 @@
 // - The flush shifts the final low out five times with nothing added; the
 //   first byte written is always 0x00 and the last cache is never written.
 // - The decoder keeps no low: code is the coded value minus the lower end.
-//   coder_get_freq leaves r in range for the coder_decode_update that
-//   follows; the pair must not be split.
+//   coder_get_freq (or coder_scale) leaves r in range for the
+//   coder_decode_update (or coder_decode_bounds) that follows; the pair must
+//   not be split.
 #pragma once
 
 #include <array>
@@ -83,13 +84,29 @@ struct trevanok {
     }
 
     uint32_t coder_get_freq(uint32_t tot_freq) {
-        range /= tot_freq;
-        return code / range;
+        coder_scale(tot_freq);
+        return coder_count(tot_freq);
     }
 
     void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t /*tot_freq*/) {
         code -= cum_freq * range;
         range *= freq;
+        renormalise_decoder();
+    }
+
+    // The search by products (MODEL/coder_interface.h).
+    coder_scaled coder_scale(uint32_t tot_freq) {
+        range /= tot_freq;
+        return {range, code};
+    }
+    uint32_t coder_count(uint32_t /*tot_freq*/) const { return code / range; }
+    void coder_decode_bounds(uint32_t lo, uint32_t hi) {
+        code -= lo;
+        range = hi - lo;
+        renormalise_decoder();
+    }
+
+    void renormalise_decoder() {
         while (range < RENORM_BELOW) {
             code = (code << 8) | get_byte();
             range <<= 8;

@@ -13,8 +13,29 @@
 //   coder_decode_update(cum, freq, tot)    remove that interval
 //
 // Guarantees from the model: freq >= 1, cum + freq <= tot, tot <= 2048 for the
-// table and 2..257 for the index of a new byte; every coder_get_freq(T) is
-// followed by exactly one coder_decode_update(.., T), nothing in between.
+// table and 2..257 for the index of a new byte (CODER_MAX_TABLE_TOTAL and
+// CODER_MAX_INDEX_TOTAL below); every coder_get_freq(T) is followed by
+// exactly one coder_decode_update(.., T), nothing in between.
+//
+// A divide-first decoder (r = range / tot, then counts times r) may also
+// offer the search by products (scaled_decoder below): floor(code / r) >= S
+// exactly when code >= S * r, and with S <= tot and tot * r <= range < 2^32
+// every such product fits in 32 bits. So the model can find the interval by
+// comparing code with r times its running sums, with no division of code,
+// and hand the coder the two products it made as the new bounds:
+//
+//   coder_scale(tot_freq) -> coder_scaled  the first half of coder_get_freq:
+//                                          r, kept for what follows, and the
+//                                          value the products are compared with
+//   coder_count(tot_freq) -> count         the second half, with the coder's
+//                                          own checks: coder_get_freq(T) is
+//                                          coder_scale(T), then coder_count(T)
+//   coder_decode_bounds(lo, hi)            after coder_scale, in place of
+//                                          coder_decode_update: lo = cum * r,
+//                                          hi = (cum + freq) * r
+//
+// After coder_scale(T) comes either coder_decode_bounds, or coder_count(T)
+// and then coder_decode_update(.., T), as after coder_get_freq(T).
 //
 // Two facts for the driver's bounds, outside the interface proper:
 //   max_overread     bytes a decoder may ask for past the end of a complete
@@ -27,6 +48,19 @@
 #include <concepts>
 #include <cstdint>
 
+#include "MODEL/model_table.h"
+
+// The largest totals a coder is handed: that of the table, and that of a new
+// byte's index among the unseen entries (257 - seen_count with nothing seen).
+// Coders size their tables by these (CODER/total_divisor.h), the bench its
+// interval traces.
+constexpr uint32_t CODER_MAX_TABLE_TOTAL = 2048;
+constexpr uint32_t CODER_MAX_INDEX_TOTAL = 257;
+constexpr uint32_t CODER_MAX_TOTAL =
+    CODER_MAX_TABLE_TOTAL > CODER_MAX_INDEX_TOTAL ? CODER_MAX_TABLE_TOTAL : CODER_MAX_INDEX_TOTAL;
+static_assert(MODEL_MAX_TOTAL == CODER_MAX_TABLE_TOTAL, "the model rescales past the largest table total");
+static_assert(MODEL_SYMBOLS == CODER_MAX_INDEX_TOTAL, "a new byte's index ranges over every unseen entry");
+
 template <class C>
 concept order0_coder = std::copyable<C> && requires(C& c, uint32_t v) {
     c.coder_init_encoder();
@@ -37,6 +71,18 @@ concept order0_coder = std::copyable<C> && requires(C& c, uint32_t v) {
     c.coder_decode_update(v, v, v);
     { c.output_reserve() } -> std::same_as<uint32_t>;
     { C::max_overread } -> std::convertible_to<uint32_t>;
+};
+
+struct coder_scaled {
+    uint32_t r;     // range / tot_freq
+    uint32_t code;  // the value whose interval is sought, in units of 1 / r
+};
+
+template <class C>
+concept scaled_decoder = order0_coder<C> && requires(C& c, uint32_t v) {
+    { c.coder_scale(v) } -> std::same_as<coder_scaled>;
+    { c.coder_count(v) } -> std::same_as<uint32_t>;
+    c.coder_decode_bounds(v, v);
 };
 
 // The three module names a program prints in its "Includes:" line.

@@ -14,6 +14,7 @@
 #include "IOLIB/io_ramd.h"
 #include "MODEL/coder_interface.h"
 #include "MODEL/corrupt_input.h"
+#include "MODEL/model_front_products.h"
 #include "MODEL/model_front_sums.h"
 #include "MODEL/model_halve.h"
 #include "MODEL/model_insert.h"
@@ -152,14 +153,29 @@ inline uint32_t model_decode_byte(order0_model& m, model_front_sums& front, Code
         model_rescale<model_positions::ignored, W>(m);
         model_front_rebuild(front, m);
     }
-    uint32_t v = coder.coder_get_freq(m.total_freq);
-    if (v < m.total_freq - m.esc_freq) {
-        model_hit hit = model_front_find(front, m, v);
-        uint32_t freq = m.freq[hit.j];
-        coder.coder_decode_update(hit.hi - freq, freq, m.total_freq);
-        model_count_seen<W>(m, hit.j);
-        model_front_add(front, hit.j, MODEL_SEEN_STEP);
-        return m.symbol[hit.j];
+    if constexpr (scaled_decoder<Coder>) {
+        // The search by products (model_front_products.h). Past the seen
+        // entries lies the escape, or on damaged input a count that the
+        // coder may check: there the coder counts as in coder_get_freq.
+        const coder_scaled s = coder.coder_scale(m.total_freq);
+        if (s.code < (m.total_freq - m.esc_freq) * s.r) {
+            const model_bounds b = model_front_find_scaled<W>(front, m, s);
+            coder.coder_decode_bounds(b.lo, b.hi);
+            model_count_seen<W>(m, b.j);
+            model_front_add(front, b.j, MODEL_SEEN_STEP);
+            return m.symbol[b.j];
+        }
+        coder.coder_count(m.total_freq);
+    } else {
+        uint32_t v = coder.coder_get_freq(m.total_freq);
+        if (v < m.total_freq - m.esc_freq) {
+            model_hit hit = model_front_find(front, m, v);
+            uint32_t freq = m.freq[hit.j];
+            coder.coder_decode_update(hit.hi - freq, freq, m.total_freq);
+            model_count_seen<W>(m, hit.j);
+            model_front_add(front, hit.j, MODEL_SEEN_STEP);
+            return m.symbol[hit.j];
+        }
     }
     coder.coder_decode_update(m.total_freq - m.esc_freq, m.esc_freq, m.total_freq);
     uint32_t n = MODEL_SYMBOLS - m.seen_count;

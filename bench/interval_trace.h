@@ -5,15 +5,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
-// One coded interval: [cum, cum + freq) of tot. The model keeps tot <= 2048
-// when it hands it over, so 16 bits hold every field.
+#include "MODEL/coder_interface.h"
+
+// One coded interval: [cum, cum + freq) of tot. No total a coder is handed
+// passes CODER_MAX_TOTAL, so 16 bits hold every field.
 struct coded_interval {
     uint16_t cum;
     uint16_t freq;
     uint16_t tot;
 };
+static_assert(CODER_MAX_TOTAL <= std::numeric_limits<uint16_t>::max(), "a trace's fields hold every total");
 
 using interval_trace = std::vector<coded_interval>;
 

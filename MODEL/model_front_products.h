@@ -1,0 +1,109 @@
+// The decoder's search by products, for a coder that hands the model its
+// scale (scaled_decoder, MODEL/coder_interface.h): the first entry j whose
+// running sum S = freq[0 ..= j] has S * r > code, which is the entry whose
+// running sum passes floor(code / r), found without that division.
+//
+// Every product fits in 32 bits: the search runs only for a code below
+// r times the sum of the seen entries, no running sum passes that sum, and
+// the coder's total times r is at most its range. The running sums and the
+// choice between them and the walk are model_front_sums'; only the compare
+// differs:
+// - 256-bit: the 32 sums widened to 32-bit lanes (off the chain: the sums
+//   are there before r), multiplied by r, compared unsigned, one mask.
+// - 128-bit: no 32-bit lane product in SSE2, so each product is made of
+//   16-bit halves: with r = rh * 2^16 + rl, the low half of S * r is the low
+//   half of S * rl, and its high half is the high half of S * rl plus S * rh
+//   (modulo 2^16 both; exact since the product is below 2^32). S * r > code
+//   when its high half passes code's, or equals it and its low half passes.
+// - scalar, and where one byte dominates: the walk, comparing S * r.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "MODEL/coder_interface.h"
+#include "MODEL/model_front_sums.h"
+#include "MODEL/model_scan.h"
+#include "MODEL/model_table.h"
+#include "MODEL/model_vector.h"
+
+// The entry found and r times the running sums before and through it: the
+// interval's bounds in the coder's units.
+struct model_bounds {
+    uint32_t j;
+    uint32_t lo;
+    uint32_t hi;
+};
+
+// From entry j whose running sum is hi, on entry by entry.
+inline model_bounds model_find_scaled_from(const order0_model& m, uint32_t j, uint32_t hi, coder_scaled s) {
+    while (hi * s.r <= s.code) hi += m.freq[++j];
+    return {j, (hi - m.freq[j]) * s.r, hi * s.r};
+}
+
+#if defined(TALVORN_MODEL_SSE2)
+// Bit k set where upto[k] * r > code, for the 32 sums.
+inline uint32_t front_passed_scaled(const model_front_sums& f, coder_scaled s) {
+    const __m128i sign = _mm_set1_epi16(INT16_MIN);
+    const __m128i r_low = _mm_set1_epi16(static_cast<int16_t>(s.r & 0xFFFF));
+    const __m128i r_high = _mm_set1_epi16(static_cast<int16_t>(s.r >> 16));
+    const __m128i code_low = _mm_set1_epi16(static_cast<int16_t>((s.code & 0xFFFF) ^ 0x8000));
+    const __m128i code_high_raw = _mm_set1_epi16(static_cast<int16_t>(s.code >> 16));
+    const __m128i code_high = _mm_xor_si128(code_high_raw, sign);
+    const auto passed = [&](uint32_t k) {
+        const __m128i sums = front_load(f, k);
+        const __m128i low = _mm_xor_si128(_mm_mullo_epi16(sums, r_low), sign);
+        const __m128i high_raw = _mm_add_epi16(_mm_mulhi_epu16(sums, r_low), _mm_mullo_epi16(sums, r_high));
+        const __m128i high = _mm_xor_si128(high_raw, sign);
+        const __m128i high_ties = _mm_and_si128(_mm_cmpeq_epi16(high_raw, code_high_raw), _mm_cmpgt_epi16(low, code_low));
+        return _mm_or_si128(_mm_cmpgt_epi16(high, code_high), high_ties);
+    };
+    const __m128i front = _mm_packs_epi16(passed(0), passed(1));
+    const __m128i back = _mm_packs_epi16(passed(2), passed(3));
+    return static_cast<uint32_t>(_mm_movemask_epi8(front)) | static_cast<uint32_t>(_mm_movemask_epi8(back)) << 16;
+}
+#endif
+
+#if defined(TALVORN_MODEL_AVX2)
+// The same in 32-bit lanes. Vector k takes sums 4k .. 4k+3 and 16+4k ..
+// 16+4k+3, so that the packs, which work within each 128-bit half, leave the
+// 32 results in entry order.
+TALVORN_AVX2 inline __m256i wide_passed_scaled(const model_front_sums& f, uint32_t k, __m256i r, __m256i code) {
+    const __m256i sign = _mm256_set1_epi32(INT32_MIN);
+    const __m128i front = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.upto + 4 * k));
+    const __m128i back = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.upto + 16 + 4 * k));
+    const __m256i sums = _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(front, back));
+    return _mm256_cmpgt_epi32(_mm256_xor_si256(_mm256_mullo_epi32(sums, r), sign), code);
+}
+
+TALVORN_AVX2 inline uint32_t front_passed_scaled(model_lanes16, const model_front_sums& f, coder_scaled s) {
+    const __m256i r = _mm256_set1_epi32(static_cast<int32_t>(s.r));
+    const __m256i code = _mm256_set1_epi32(static_cast<int32_t>(s.code ^ 0x80000000u));
+    const __m256i low = _mm256_packs_epi32(wide_passed_scaled(f, 0, r, code), wide_passed_scaled(f, 1, r, code));
+    const __m256i high = _mm256_packs_epi32(wide_passed_scaled(f, 2, r, code), wide_passed_scaled(f, 3, r, code));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(low, high)));
+}
+#endif
+
+// As model_front_find, by products; s.code must be below r times the sum of
+// the seen entries.
+template <class W>
+inline model_bounds model_front_find_scaled(const model_front_sums& f, const order0_model& m, coder_scaled s) {
+#if defined(TALVORN_MODEL_SSE2)
+    if (f.spread) {
+        uint32_t passed;
+        if constexpr (model_wide<W>) {
+            passed = front_passed_scaled(W{}, f, s);
+        } else {
+            passed = front_passed_scaled(f, s);
+        }
+        if (passed != 0) [[likely]] {
+            const uint32_t j = static_cast<uint32_t>(std::countr_zero(passed));
+            const uint32_t hi = f.upto[j];
+            return {j, (hi - m.freq[j]) * s.r, hi * s.r};
+        }
+        return model_find_scaled_from(m, MODEL_FRONT - 1, f.upto[MODEL_FRONT - 1], s);
+    }
+#endif
+    return model_find_scaled_from(m, 0, m.freq[0], s);
+}
