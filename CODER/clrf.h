@@ -13,6 +13,7 @@
 
 #include "CODER/clrf_byte_stage.h"
 #include "CODER/coder_traits.h"
+#include "CODER/total_divisor.h"
 #include "MODEL/coder_interface.h"
 
 // Decoder is the byte stage's decoder with a clamp rule; the program's is
@@ -55,7 +56,7 @@ struct basic_clrf {
     // The search by products (MODEL/coder_interface.h). The clamp stays in
     // the byte stage's renormalisation, which both forms of the update run.
     coder_scaled coder_scale(uint32_t tot_freq) {
-        dec.range /= tot_freq;
+        dec.range = total_divisor(tot_freq).quotient_of(dec.range);
         return {dec.range, dec.code};
     }
     uint32_t coder_count(uint32_t /*tot_freq*/) const { return dec.code / dec.range; }

@@ -21,6 +21,7 @@
 
 #include "IOLIB/io_ramd.h"
 #include "CODER/coder_traits.h"
+#include "CODER/total_divisor.h"
 #include "MODEL/coder_interface.h"
 #include "MODEL/corrupt_input.h"
 
@@ -110,7 +111,7 @@ struct kolm_lb {
     // only below the escape, where no count reaches the total; elsewhere it
     // takes coder_count, which checks.
     coder_scaled coder_scale(uint32_t tot_freq) {
-        range /= tot_freq;
+        range = total_divisor(tot_freq).quotient_of(range);
         return {range, code - low};
     }
     uint32_t coder_count(uint32_t tot_freq) const {

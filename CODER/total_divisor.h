@@ -5,8 +5,9 @@
 // from one interval to the next, and a 64-bit division is slow. The
 // reciprocal m = floor(2^63 / d) + 1 depends only on the total: it comes from
 // a table made at build time, and the quotient is one 64 x 64 -> 128-bit
-// product. (The 32-bit divisions of the other coders are fast enough that
-// this gained nothing there.)
+// product. The divide-first decoders (clrf, trevanok, kolm_lb) take it too
+// for range / total, which starts their chain from one interval to the next;
+// their encoders keep the division, which measured no slower.
 //
 // Exactness: m * d = 2^63 + e with 1 <= e <= d, so n * m / 2^63 =
 // n / d + n * e / (d * 2^63). With n = q * d + r, the floor is q as long as
@@ -59,6 +60,9 @@ public:
         return n / d_;
 #endif
     }
+
+    // n / d for a 32-bit n: a range divided by a total.
+    uint32_t quotient_of(uint32_t n) const { return static_cast<uint32_t>(quotient(n)); }
 
     // The proportional bound of a share: count * range / d, rounded down,
     // for count <= d, so that it fits in 32 bits.

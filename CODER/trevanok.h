@@ -23,6 +23,7 @@
 
 #include "IOLIB/io_ramd.h"
 #include "CODER/coder_traits.h"
+#include "CODER/total_divisor.h"
 #include "MODEL/coder_interface.h"
 
 struct trevanok {
@@ -96,7 +97,7 @@ struct trevanok {
 
     // The search by products (MODEL/coder_interface.h).
     coder_scaled coder_scale(uint32_t tot_freq) {
-        range /= tot_freq;
+        range = total_divisor(tot_freq).quotient_of(range);
         return {range, code};
     }
     uint32_t coder_count(uint32_t /*tot_freq*/) const { return code / range; }
