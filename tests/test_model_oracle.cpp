@@ -37,6 +37,51 @@ struct replaying_coder : no_op_coder {
     void coder_decode_update(uint32_t cum, uint32_t freq, uint32_t tot) { log->push_back({cum, freq, tot}); }
 };
 
+// The same for the search by products (scaled_decoder): every table step
+// is answered with a scale r, drawn anew each time from the whole span the
+// products must hold (up to the largest r with tot * r < 2^32), and a code
+// from anywhere inside r times the coded interval, or, for the escape, also
+// past r times the total (damaged input). Records the intervals removed, in
+// counts again, and fails on bounds that are not multiples of r.
+struct scaled_replaying_coder : replaying_coder {
+    uint32_t r = 1;
+    uint32_t code = 0;
+    uint32_t tot = 1;
+
+    coder_scaled coder_scale(uint32_t tot_freq) {
+        const interval& i = script->at(next++);
+        EXPECT_EQ(tot_freq, i.tot_freq);
+        tot = tot_freq;
+        const uint32_t most = UINT32_MAX / tot_freq;
+        switch ((*rng)() % 4) {
+            case 0: r = most; break;
+            case 1: r = 1 + (*rng)() % most; break;
+            case 2: r = std::max(1u, std::min(most, static_cast<uint32_t>((*rng)() | 0xFFFFu))); break;  // carries out of the low halves
+            default: r = 1 + (*rng)() % 300; break;
+        }
+        const uint64_t lo = uint64_t{i.cum_freq} * r;
+        uint64_t width = uint64_t{i.freq} * r;
+        if (i.cum_freq + i.freq == i.tot_freq && (*rng)() % 4 == 0) width = uint64_t{UINT32_MAX} + 1 - lo;
+        switch ((*rng)() % 3) {
+            case 0: code = static_cast<uint32_t>(lo); break;
+            case 1: code = static_cast<uint32_t>(lo + width - 1); break;
+            default: code = static_cast<uint32_t>(lo + (*rng)() % width); break;
+        }
+        return {r, code};
+    }
+    uint32_t coder_count(uint32_t) const { return code / r; }
+    uint32_t coder_get_freq(uint32_t tot_freq) {
+        coder_scale(tot_freq);
+        return coder_count(tot_freq);
+    }
+    void coder_decode_bounds(uint32_t lo, uint32_t hi) {
+        EXPECT_EQ(lo % r, 0u) << "lower bound " << lo << " of r " << r;
+        EXPECT_EQ(hi % r, 0u) << "upper bound " << hi << " of r " << r;
+        log->push_back({lo / r, (hi - lo) / r, tot});
+    }
+};
+static_assert(scaled_decoder<scaled_replaying_coder>);
+
 // What the inputs reached in the reference model, to show that they test what
 // they are meant to.
 struct coverage {
@@ -216,6 +261,41 @@ TEST(ModelOracle, TableMatchesAfterEveryByte) { expect_tables_match_after_every_
 TEST(ModelOracle, TableMatchesAfterEveryByteWith256BitSteps) {
     if (!model_avx2_usable()) GTEST_SKIP() << "this processor does not run AVX2";
     expect_tables_match_after_every_byte<model_lanes16>();
+}
+#endif
+
+// The decoder with the search by products, byte by byte with the steps of
+// width W: it removes exactly the encoder's intervals, as bounds in units of
+// the scale it was handed, and returns the input.
+template <class W>
+void expect_scaled_decoder_matches() {
+    std::mt19937 rng(31);
+    replaying_coder::rng = &rng;
+    for (const oracle_case& c : oracle_cases()) {
+        SCOPED_TRACE(c.name);
+        coverage cov;
+        std::vector<interval> script = reference_intervals(c.input, cov);
+        std::vector<interval> removed;
+        replaying_coder::script = &script;
+        replaying_coder::log = &removed;
+        order0_model m;
+        model_front_sums front;
+        scaled_replaying_coder decoder;
+        for (size_t at = 0; at < c.input.size(); ++at) {
+            ASSERT_EQ(model_decode_byte<W>(m, front, decoder), c.input[at]) << "byte " << at;
+        }
+        size_t at = first_difference(removed, script);
+        ASSERT_EQ(removed.size(), script.size());
+        ASSERT_EQ(at, script.size()) << "interval " << at << ": " << removed[at] << " instead of " << script[at];
+    }
+}
+
+TEST(ModelOracle, ScaledDecoderIntervalsAndBytesMatch) { expect_scaled_decoder_matches<model_lanes8>(); }
+
+#if defined(TALVORN_MODEL_AVX2)
+TEST(ModelOracle, ScaledDecoderIntervalsAndBytesMatchWith256BitSteps) {
+    if (!model_avx2_usable()) GTEST_SKIP() << "this processor does not run AVX2";
+    expect_scaled_decoder_matches<model_lanes16>();
 }
 #endif
 
