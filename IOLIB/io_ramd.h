@@ -43,6 +43,16 @@ constexpr uint32_t IN_STREAM_TAIL = 64;
 
 inline uint8_t get_byte() { return io_ramd_streams::in.data[io_ramd_streams::in.pos++]; }
 
+// The next n bytes (n <= 3) as one number, the first of them highest, as n
+// calls of get_byte would give them, without a branch on n: one read of four
+// bytes, which the zero tail covers as it covers get_byte.
+inline uint32_t get_bytes(uint32_t n) {
+    const uint8_t* p = io_ramd_streams::in.data + io_ramd_streams::in.pos;
+    const uint32_t next4 = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+    io_ramd_streams::in.pos += n;
+    return static_cast<uint32_t>((uint64_t{next4} << (8 * n)) >> 32);
+}
+
 inline void put_byte(uint8_t b) { io_ramd_streams::out.data[io_ramd_streams::out.len++] = b; }
 
 // Buffers, allocated once per run and kept until the process ends. Each
