@@ -16,7 +16,9 @@
 //   range that no symbol owns, so the input is corrupt.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "IOLIB/io_ramd.h"
@@ -125,7 +127,20 @@ struct kolm_lb {
         renormalise_decoder();
     }
 
+    // The loop steps while the top bytes of low and low + range agree or
+    // range < RANGE_BOTTOM. After i steps those top bytes are byte 3 - i of
+    // low ^ (low + range) and range is range << 8i, so it certainly takes as
+    // many steps as that XOR has leading zero bytes, and as many as range
+    // needs to reach RANGE_BOTTOM (two at most: a share is at least 32
+    // wide). Those are taken at once, without a branch per byte; the loop
+    // then takes what is left, which is nothing in nearly every case.
     void renormalise_decoder() {
+        const uint32_t agreeing = std::min(static_cast<uint32_t>(std::countl_zero(low ^ (low + range))) / 8, 3u);
+        const uint32_t short_of_bottom = (range < RANGE_BOTTOM ? 1u : 0u) + (range < RANGE_BOTTOM >> 8 ? 1u : 0u);
+        const uint32_t n = std::max(agreeing, short_of_bottom);
+        code = (code << (8 * n)) | get_bytes(n);
+        range <<= 8 * n;
+        low <<= 8 * n;
         while (top_byte_settled() || range < RANGE_BOTTOM) {
             code = (code << 8) | get_byte();
             range <<= 8;
