@@ -129,6 +129,26 @@ struct basic_decoder {
             range = CLAMPED_RANGE;
         }
     }
+
+    // renormalise where range < RENORM_BELOW, and nothing elsewhere, with
+    // the first pass's bytes worked out from range and taken in one read,
+    // without a branch per byte or on whether to renormalise at all. After
+    // a clamp the passes go on as in renormalise.
+    void renormalise_at_once() {
+        const uint32_t n = (range < RENORM_BELOW ? 1u : 0u) + (range < TWO_BYTES_BELOW ? 1u : 0u) +
+                           (range < THREE_BYTES_BELOW ? 1u : 0u);
+        const uint32_t taken = get_bytes(n);  // n bytes, the first highest; above them zeros, never 0xFF
+        const uint32_t ff = ((taken & 0xFF) == 0xFF ? 1u : 0u) | ((taken & 0xFF00) == 0xFF00 ? 2u : 0u) |
+                            ((taken & 0xFF0000) == 0xFF0000 ? 4u : 0u);
+        code = (code << (8 * n)) | taken;
+        ff_history = (ff_history << n) | ff;
+        range <<= 8 * n;
+        low <<= 8 * n;
+        if ((n != 0) & encoder_clamped()) [[unlikely]] {
+            range = CLAMPED_RANGE;
+            renormalise();
+        }
+    }
 };
 
 using decoder = basic_decoder<clamp_where_encoder_did>;
