@@ -130,14 +130,16 @@ struct kolm_lb {
     // The loop steps while the top bytes of low and low + range agree or
     // range < RANGE_BOTTOM. After i steps those top bytes are byte 3 - i of
     // low ^ (low + range) and range is range << 8i, so it certainly takes as
-    // many steps as that XOR has leading zero bytes, and as many as range
-    // needs to reach RANGE_BOTTOM (two at most: a share is at least 32
-    // wide). Those are taken at once, without a branch per byte; the loop
-    // then takes what is left, which is nothing in nearly every case.
+    // many steps as that XOR has whole leading zero bytes, and as many as
+    // range needs to reach 2^16 (with its top bit at t, ceil((16 - t) / 8) =
+    // floor((23 - t) / 8) = floor((leading zeros - 8) / 8)). Those are taken
+    // at once, without a branch per byte (at most three: a share is at least
+    // 32 wide, so the XOR has a bit set at 5 or above); the loop then takes
+    // what is left, which is nothing in nearly every case.
     void renormalise_decoder() {
-        const uint32_t agreeing = std::min(static_cast<uint32_t>(std::countl_zero(low ^ (low + range))) / 8, 3u);
-        const uint32_t short_of_bottom = (range < RANGE_BOTTOM ? 1u : 0u) + (range < RANGE_BOTTOM >> 8 ? 1u : 0u);
-        const uint32_t n = std::max(agreeing, short_of_bottom);
+        const int agreeing = std::countl_zero((low ^ (low + range)) | 1);
+        const int short_of_bottom = std::countl_zero(range | 1) - 8;
+        const uint32_t n = static_cast<uint32_t>(std::max(agreeing, short_of_bottom)) / 8;
         code = (code << (8 * n)) | get_bytes(n);
         range <<= 8 * n;
         low <<= 8 * n;

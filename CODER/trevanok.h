@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "IOLIB/io_ramd.h"
@@ -31,7 +32,6 @@ struct trevanok {
     static constexpr coder_banner banner{"IOLIB/io_ramd", "CODER/trevanok", "MODEL/o0c_v2a"};
     static constexpr uint32_t RANGE_INIT = 0xFFFFFFFF;
     static constexpr uint32_t RENORM_BELOW = 0x01000000;  // shift while range < 2^24
-    static constexpr uint32_t TWO_BYTES_BELOW = 0x00010000;  // the decoder's second byte
     static constexpr uint64_t TOP_BYTE_FF = 0xFF000000;   // low XOR this <= 0x00FFFFFF:
     static constexpr uint64_t LOW_BITS_24 = 0x00FFFFFF;   //   no carry and top byte 0xFF
     static constexpr uint32_t FLUSH_SHIFTS = 5;           // and bytes read at the start
@@ -108,11 +108,13 @@ struct trevanok {
         renormalise_decoder();
     }
 
-    // A share is at least r >= 2^24 / 2048 = 2^13 wide, so the decoder takes
-    // at most two bytes: one below 2^24, two below 2^16. Worked out from the
-    // range, without a branch that would mispredict from byte to byte.
+    // The bytes the loop "while range < 2^24, take one" would take: one per
+    // whole byte of leading zeros of range (a range with its top bit at t
+    // needs ceil((24 - t) / 8) = floor((31 - t) / 8)). Worked out without a
+    // branch, which would mispredict from byte to byte; at most three for
+    // any range (two, as a share is at least 2^24 / 2048 wide).
     void renormalise_decoder() {
-        const uint32_t n = (range < RENORM_BELOW ? 1u : 0u) + (range < TWO_BYTES_BELOW ? 1u : 0u);
+        const uint32_t n = static_cast<uint32_t>(std::countl_zero(range | 1)) / 8;
         code = (code << (8 * n)) | get_bytes(n);
         range <<= 8 * n;
     }
