@@ -7,7 +7,8 @@
 // a table made at build time, and the quotient is one 64 x 64 -> 128-bit
 // product. The divide-first decoders (clrf, trevanok, kolm_lb) take it too
 // for range / total, which starts their chain from one interval to the next;
-// their encoders keep the division, which measured no slower.
+// their encoders keep the 32-bit division, where the product showed no gain
+// that stood out from the drift between two builds.
 //
 // Exactness: m * d = 2^63 + e with 1 <= e <= d, so n * m / 2^63 =
 // n / d + n * e / (d * 2^63). With n = q * d + r, the floor is q as long as
@@ -18,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 
 #include "MODEL/coder_interface.h"
@@ -39,7 +41,7 @@ inline constexpr std::array<uint64_t, TOTAL_DIVISOR_MAX + 1> total_reciprocals =
 
 class total_divisor {
 public:
-    // 1 <= d <= TOTAL_DIVISOR_MAX.
+    // 1 <= d <= TOTAL_DIVISOR_MAX: every total the model hands a coder.
     explicit total_divisor(uint32_t d)
 #if defined(__SIZEOF_INT128__)
         : m_(total_reciprocals[d])
@@ -47,6 +49,7 @@ public:
         : d_(d)
 #endif
     {
+        assert(d >= 1 && d <= TOTAL_DIVISOR_MAX);
     }
 
     // n / d, rounded down; n < 2^32 * d.

@@ -9,7 +9,9 @@
 // update, built beside the 128-bit steps with GCC's or clang's target
 // attributes and chosen at run time where the processor has it
 // (model_width.h). TALVORN_SSE2_MODEL leaves them out. The decoder's front
-// sums (model_front_sums.h) stay 128-bit either way: they measured best so.
+// sums (model_front_sums.h) stay 128-bit either way: they measured best so;
+// the search by products reads them into 256-bit products
+// (model_front_products.h).
 #pragma once
 
 #include <cstdint>
