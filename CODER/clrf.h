@@ -50,7 +50,7 @@ struct basic_clrf {
         dec.code -= start;
         dec.low += start;
         dec.range *= freq;
-        dec.renormalise_at_once();
+        if (dec.range < clrf_stage::RENORM_BELOW) dec.renormalise();
     }
 
     // The search by products (MODEL/coder_interface.h). The clamp stays in
@@ -64,7 +64,7 @@ struct basic_clrf {
         dec.code -= lo;
         dec.low += lo;
         dec.range = hi - lo;
-        dec.renormalise_at_once();
+        if (dec.range < clrf_stage::RENORM_BELOW) dec.renormalise();
     }
 
     uint32_t output_reserve() const { return clrf_stage::OUTPUT_RESERVE; }

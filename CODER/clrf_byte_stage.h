@@ -22,7 +22,6 @@
 //   sum does not wrap, which is where the encoder did.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "IOLIB/io_ramd.h"
@@ -128,28 +127,6 @@ struct basic_decoder {
             low <<= shift;
             if (!encoder_clamped()) return;
             range = CLAMPED_RANGE;
-        }
-    }
-
-    // renormalise where range < RENORM_BELOW, and nothing elsewhere, with
-    // the first pass's bytes worked out from range and taken in one read,
-    // without a branch per byte or on whether to renormalise at all. After
-    // a clamp the passes go on as in renormalise.
-    void renormalise_at_once() {
-        // One byte per whole byte of leading zeros: a range with its top bit
-        // at t < 24 takes 1, 2 or 3 bytes for t >= 16, t >= 8, t < 8, and
-        // floor((31 - t) / 8) is just that, and 0 for t >= 24.
-        const uint32_t n = static_cast<uint32_t>(std::countl_zero(range | 1)) / 8;
-        const uint32_t taken = get_bytes(n);  // n bytes, the first highest; above them zeros, never 0xFF
-        const uint32_t ff = ((taken & 0xFF) == 0xFF ? 1u : 0u) | ((taken & 0xFF00) == 0xFF00 ? 2u : 0u) |
-                            ((taken & 0xFF0000) == 0xFF0000 ? 4u : 0u);
-        code = (code << (8 * n)) | taken;
-        ff_history = (ff_history << n) | ff;
-        range <<= 8 * n;
-        low <<= 8 * n;
-        if ((n != 0) & encoder_clamped()) [[unlikely]] {
-            range = CLAMPED_RANGE;
-            renormalise();
         }
     }
 };

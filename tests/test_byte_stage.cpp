@@ -56,24 +56,15 @@ struct decoder_case {
     uint32_t ff_history_after;
 };
 
-// Both forms of the decoder's renormalisation: the loop of passes and the
-// one that takes the first pass in one read (and nothing where range needs
-// no renormalisation).
-enum class renormalisation { passes, at_once };
-
 template <class Decoder>
-void check_decoder_case(const decoder_case& c, renormalisation form) {
+void check_decoder_case(const decoder_case& c) {
     load_input(from_hex(c.input));
     Decoder dec;
     dec.range = c.range;
     dec.code = c.code;
     dec.low = c.low;
     dec.ff_history = c.ff_history;
-    if (form == renormalisation::passes) {
-        dec.renormalise();
-    } else {
-        dec.renormalise_at_once();
-    }
+    dec.renormalise();
     EXPECT_EQ(in_stream.pos, c.bytes_read);
     EXPECT_EQ(dec.range, c.range_after);
     EXPECT_EQ(dec.code, c.code_after);
@@ -99,21 +90,13 @@ TEST(ByteStage, DecoderRenormalisation) {
         {"no 0xFF", 0x00001234, 0x00000012, 0, 0x00, "12 34", false, 2, 0x12340000, 0x00121234, 0x00},
     };
     for (const decoder_case& c : cases) {
-        for (renormalisation form : {renormalisation::passes, renormalisation::at_once}) {
-            SCOPED_TRACE(testing::Message() << c.name << (form == renormalisation::passes ? "" : ", at once"));
-            if (c.four_bytes_rule) {
-                check_decoder_case<four_bytes_decoder>(c, form);
-            } else {
-                check_decoder_case<clrf_stage::decoder>(c, form);
-            }
+        SCOPED_TRACE(c.name);
+        if (c.four_bytes_rule) {
+            check_decoder_case<four_bytes_decoder>(c);
+        } else {
+            check_decoder_case<clrf_stage::decoder>(c);
         }
     }
-    // A range of 2^24 needs no renormalisation: nothing is read, and no
-    // clamp is tested, though the last four bytes read were 0xFF (as right
-    // after the decoder's start).
-    check_decoder_case<clrf_stage::decoder>(
-        {"none needed", 0x01000000, 0x00001234, 0, 0xF0, "FF FF FF 12", false, 0, 0x01000000, 0x00001234, 0xF0},
-        renormalisation::at_once);
 }
 
 }  // namespace
