@@ -264,12 +264,12 @@ TEST(ModelOracle, TableMatchesAfterEveryByteWith256BitSteps) {
 }
 #endif
 
-// The decoder with the search by products, byte by byte with the steps of
-// width W: it removes exactly the encoder's intervals, as bounds in units of
-// the scale it was handed, and returns the input.
-template <class W>
-void expect_scaled_decoder_matches() {
-    std::mt19937 rng(31);
+// Runs `decode` (the input's length -> the bytes decoded) on every case,
+// with the replaying coders answering from the reference's intervals, and
+// checks that it removes exactly those intervals and returns the input.
+template <class Decode>
+void expect_replayed_decode(uint32_t seed, Decode decode) {
+    std::mt19937 rng(seed);
     replaying_coder::rng = &rng;
     for (const oracle_case& c : oracle_cases()) {
         SCOPED_TRACE(c.name);
@@ -278,16 +278,29 @@ void expect_scaled_decoder_matches() {
         std::vector<interval> removed;
         replaying_coder::script = &script;
         replaying_coder::log = &removed;
+        const bytes output = decode(static_cast<uint32_t>(c.input.size()));
+        size_t at = first_difference(removed, script);
+        ASSERT_EQ(removed.size(), script.size());
+        ASSERT_EQ(at, script.size()) << "interval " << at << ": " << removed[at] << " instead of "
+                                     << script[at];
+        ASSERT_EQ(output.size(), c.input.size());
+        ASSERT_EQ(first_difference(output, c.input), c.input.size());
+    }
+}
+
+// The decoder with the search by products, byte by byte with the steps of
+// width W: it removes exactly the encoder's intervals, as bounds in units of
+// the scale it was handed, and returns the input.
+template <class W>
+void expect_scaled_decoder_matches() {
+    expect_replayed_decode(31, [](uint32_t length) {
         order0_model m;
         model_front_sums front;
         scaled_replaying_coder decoder;
-        for (size_t at = 0; at < c.input.size(); ++at) {
-            ASSERT_EQ(model_decode_byte<W>(m, front, decoder), c.input[at]) << "byte " << at;
-        }
-        size_t at = first_difference(removed, script);
-        ASSERT_EQ(removed.size(), script.size());
-        ASSERT_EQ(at, script.size()) << "interval " << at << ": " << removed[at] << " instead of " << script[at];
-    }
+        bytes output;
+        for (uint32_t at = 0; at < length; ++at) output.push_back(static_cast<uint8_t>(model_decode_byte<W>(m, front, decoder)));
+        return output;
+    });
 }
 
 TEST(ModelOracle, ScaledDecoderIntervalsAndBytesMatch) { expect_scaled_decoder_matches<model_lanes8>(); }
@@ -302,22 +315,7 @@ TEST(ModelOracle, ScaledDecoderIntervalsAndBytesMatchWith256BitSteps) {
 // The decoder, fed counts from anywhere inside each coded interval, removes
 // exactly the encoder's intervals and returns the input.
 TEST(ModelOracle, DecoderIntervalsAndBytesMatch) {
-    std::mt19937 rng(17);
-    replaying_coder::rng = &rng;
-    for (const oracle_case& c : oracle_cases()) {
-        SCOPED_TRACE(c.name);
-        coverage cov;
-        std::vector<interval> script = reference_intervals(c.input, cov);
-        std::vector<interval> removed;
-        replaying_coder::script = &script;
-        replaying_coder::log = &removed;
-        decoded d = decode_payload<replaying_coder>({}, static_cast<uint32_t>(c.input.size()));
-        size_t at = first_difference(removed, script);
-        ASSERT_EQ(removed.size(), script.size());
-        ASSERT_EQ(at, script.size()) << "interval " << at << ": " << removed[at] << " instead of "
-                                     << script[at];
-        ASSERT_EQ(first_difference(d.output, c.input), c.input.size());
-    }
+    expect_replayed_decode(17, [](uint32_t length) { return decode_payload<replaying_coder>({}, length).output; });
 }
 
 }  // namespace
