@@ -1,12 +1,62 @@
-// The choice of the model's vector width, made once per run.
+// The choice of the model's vector width, made once per process for each
+// direction.
 //
 // Where the 256-bit steps are built (TALVORN_MODEL_AVX2, model_vector.h),
-// the loops take them when the processor runs AVX2 and the system saves its
-// registers, which the compiler's processor check covers; the 128-bit steps
-// otherwise. Both give the same intervals to the coder, byte for byte.
+// a loop takes them when the processor runs AVX2 and the system saves its
+// registers, which the compiler's processor check covers, and when they are
+// the faster width for that loop's direction (model_width_preferred); the
+// 128-bit steps otherwise. Both give the same intervals to the coder, byte
+// for byte.
+//
+// The environment variable TALVORN_MODEL_WIDTH forces one width for both
+// directions, so that tests and benchmarks reach either loop in one build:
+// "128" (the 128-bit steps, or the scalar ones where the build has no
+// vectors), "256", or "auto" (the same as unset). A value this build or this
+// processor cannot run is refused: the programs and the bench report it and
+// stop before they touch a file, and the loops meanwhile keep the choice
+// they would make unforced, so nothing ever runs steps the processor lacks.
 #pragma once
 
+#include <cstdlib>
+#include <cstring>
+
 #include "MODEL/model_vector.h"
+
+enum class model_width { lanes8, lanes16 };  // 128-bit (or scalar), 256-bit
+
+constexpr unsigned model_width_bits(model_width w) { return w == model_width::lanes16 ? 256 : 128; }
+
+struct model_width_choice {
+    model_width encode;
+    model_width decode;
+    const char* refused;  // why the forced width was not taken, or nullptr
+};
+
+// The width each direction takes unforced where the processor runs both.
+// Measured on an AMD EPYC of family 26 (Zen 5), pinned, interleaved,
+// with scripts/compare_builds.sh on one build forced each way.
+constexpr model_width_choice model_width_preferred{model_width::lanes16, model_width::lanes16, nullptr};
+
+// The choice for the value `forced` of TALVORN_MODEL_WIDTH (nullptr: unset)
+// on a processor that runs the 256-bit steps of this build or not.
+inline model_width_choice model_width_choose(const char* forced, bool wide_runs) {
+    constexpr model_width_choice narrow{model_width::lanes8, model_width::lanes8, nullptr};
+    constexpr model_width_choice wide{model_width::lanes16, model_width::lanes16, nullptr};
+    model_width_choice unforced = wide_runs ? model_width_preferred : narrow;
+    if (forced == nullptr || *forced == '\0' || std::strcmp(forced, "auto") == 0) return unforced;
+    if (std::strcmp(forced, "128") == 0) return narrow;
+    if (std::strcmp(forced, "256") == 0) {
+        if (wide_runs) return wide;
+#if defined(TALVORN_MODEL_AVX2)
+        unforced.refused = "TALVORN_MODEL_WIDTH=256: this processor does not run AVX2, which the 256-bit steps need";
+#else
+        unforced.refused = "TALVORN_MODEL_WIDTH=256: this build has no 256-bit steps";
+#endif
+        return unforced;
+    }
+    unforced.refused = "TALVORN_MODEL_WIDTH must be 128, 256 or auto";
+    return unforced;
+}
 
 #if defined(TALVORN_MODEL_AVX2)
 inline bool model_avx2_usable() {
@@ -14,3 +64,13 @@ inline bool model_avx2_usable() {
     return usable;
 }
 #endif
+
+// The choice of this process, taken from its environment at the first call.
+inline const model_width_choice& model_widths() {
+#if defined(TALVORN_MODEL_AVX2)
+    static const model_width_choice choice = model_width_choose(std::getenv("TALVORN_MODEL_WIDTH"), model_avx2_usable());
+#else
+    static const model_width_choice choice = model_width_choose(std::getenv("TALVORN_MODEL_WIDTH"), false);
+#endif
+    return choice;
+}

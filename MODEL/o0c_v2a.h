@@ -201,8 +201,8 @@ template <order0_coder Coder>
 // Codes in_stream from its pos to its len into out_stream with `coder`, from
 // its coder_init_encoder to its coder_flush; `coder` then holds the final
 // state. With the 128-bit steps (W = model_lanes8) it first hands the run to
-// the loop of the 256-bit steps where the processor runs them
-// (model_width.h).
+// the loop of the 256-bit steps where the encoder's choice of width takes
+// them (model_width.h).
 //
 // The loop runs on a local copy of the coder: the byte stores of put_byte
 // may alias any object the compiler cannot see to be local, so a coder
@@ -212,7 +212,7 @@ template <order0_coder Coder, class W = model_lanes8>
 void encode_file(Coder& coder) {
 #if defined(TALVORN_MODEL_AVX2)
     if constexpr (!model_wide<W>) {
-        if (model_avx2_usable()) return model_encode_run_avx2(coder);
+        if (model_widths().encode == model_width::lanes16) return model_encode_run_avx2(coder);
     }
 #endif
     order0_model m;
@@ -231,12 +231,13 @@ void encode_file(Coder& coder) {
 // bytes; `coder` then holds the final state. A decoder that has asked for
 // more than Coder::max_overread bytes past the input has met a truncated
 // payload: that is corrupt input, found after at most one output byte, well
-// inside the input's zero tail. The width is chosen as in encode_file.
+// inside the input's zero tail. The width is chosen as in encode_file, by the
+// decoder's choice.
 template <order0_coder Coder, class W = model_lanes8>
 void decode_file(Coder& coder) {
 #if defined(TALVORN_MODEL_AVX2)
     if constexpr (!model_wide<W>) {
-        if (model_avx2_usable()) return model_decode_run_avx2(coder);
+        if (model_widths().decode == model_width::lanes16) return model_decode_run_avx2(coder);
     }
 #endif
     order0_model m;
@@ -255,7 +256,8 @@ void decode_file(Coder& coder) {
 
 #if defined(TALVORN_MODEL_AVX2)
 // The loops with the 256-bit steps, compiled for AVX2 and run only where
-// model_avx2_usable. Everything they call is inlined into them (flatten):
+// model_widths chose them, which it does only where the processor runs
+// AVX2. Everything they call is inlined into them (flatten):
 // the loop and the steps of the model, the coder and the streams, which are
 // compiled for the default target where they stand, and the 256-bit steps,
 // which a function of the default target cannot inline. So no copy of a

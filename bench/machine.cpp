@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "MODEL/model_width.h"
 #include "bench/timing_stats.h"
 
 #ifndef TALVORN_BENCH_FLAGS
@@ -66,5 +67,7 @@ machine_facts describe_machine() {
     m.tsc_hz = measured_tsc_hz();
     m.compiler = compiler_name();
     m.flags = TALVORN_BENCH_FLAGS;
+    m.encode_width = model_width_bits(model_widths().encode);
+    m.decode_width = model_width_bits(model_widths().decode);
     return m;
 }

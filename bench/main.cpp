@@ -6,6 +6,7 @@
 #include <new>
 
 #include "IOLIB/io_ramd.h"
+#include "MODEL/model_width.h"
 #include "bench/bench_coders.h"
 #include "bench/compare.h"
 #include "bench/entropy.h"
@@ -95,6 +96,10 @@ int main(int argc, char** argv) {
     bench_options o;
     const parse_result parsed = parse_options(argc, argv, o);
     if (!parsed.run) return parsed.exit_code;
+    if (const char* refused = model_widths().refused) {
+        std::fprintf(stderr, "talvorn_bench: %s\n", refused);
+        return EXIT_ERROR;
+    }
 
     // The base of a comparison is read, and the files are created, before any
     // measuring, so a bad path costs nothing.

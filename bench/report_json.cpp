@@ -94,7 +94,8 @@ json results_json(const bench_results& results) {
                      {"tsc_hz", results.machine.tsc_hz},
                      {"pinned_cpu", results.machine.pinned_cpu < 0 ? json(nullptr) : json(results.machine.pinned_cpu)},
                      {"compiler", results.machine.compiler},
-                     {"flags", results.machine.flags}}},
+                     {"flags", results.machine.flags},
+                     {"model_width", {{"encode", results.machine.encode_width}, {"decode", results.machine.decode_width}}}}},
         {"units", {{"size", "bytes of the compressed file: 4-byte header and payload"},
                    {"mb_s", "10^6 input bytes per second"},
                    {"ideal", "sum of log2(tot / freq) over the model's intervals, in bits; as a container rounded up "

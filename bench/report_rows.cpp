@@ -179,6 +179,8 @@ std::vector<std::string> report_legend(const bench_results& results) {
     lines.push_back(fmt::format("machine: {}; TSC {:.3f} GHz; {}; {}; {}", m.cpu, m.tsc_hz / 1e9,
                                 m.pinned_cpu < 0 ? "not pinned" : fmt::format("pinned to CPU {}", m.pinned_cpu),
                                 m.compiler, m.flags));
+    lines.push_back(fmt::format("model's vector steps: {}-bit encoding, {}-bit decoding (TALVORN_MODEL_WIDTH forces one)",
+                                m.encode_width, m.decode_width));
     return lines;
 }
 

@@ -27,6 +27,8 @@ struct machine_facts {
     int pinned_cpu = -1;  // the processor the bench ran on (--cpu); -1: any
     std::string compiler;
     std::string flags;
+    unsigned encode_width = 0;  // bits of the model's vector steps each loop took (model_width.h)
+    unsigned decode_width = 0;
 };
 
 struct bench_results {

@@ -37,13 +37,19 @@ run_error code_source(direction dir, std::FILE* source) {
 }
 
 // Every failure returns before the target is put in place: the destructor of
-// `files` then removes what was written, and the target is as it was.
+// `files` then removes what was written, and the target is as it was. A
+// model width forced in the environment that cannot run (model_width.h) is
+// refused before any file is opened.
 template <program_coder Coder>
 int run_program(int argc, char** argv) {
     platform_open_standard_streams();
     platform_utf8_arguments(argc, argv);
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "talvorn";
     print_banner(Coder::banner);
+    if (const char* refused = model_widths().refused) {
+        std::fprintf(stderr, "%s\n", refused);
+        return EXIT_FAILED;
+    }
     run_settings settings;
     if (!parse_arguments(argc, argv, settings)) return report_failure(run_error::no_source_path, program);
     run_files files;

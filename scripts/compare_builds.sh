@@ -23,6 +23,12 @@
 #               "-DTALVORN_SSE2_MODEL=ON"
 #   -N OPTIONS  the same for the new build (BASE and NEW may then be the
 #               same commit, to compare two configurations of it)
+#   -e VARS     environment variables for every run of the base build, e.g.
+#               "TALVORN_MODEL_WIDTH=128"
+#   -n VARS     the same for the new build (with BASE and NEW the same
+#               commit and options, one build is compared with itself: e.g.
+#               -e TALVORN_MODEL_WIDTH=128 -n TALVORN_MODEL_WIDTH=256 HEAD HEAD
+#               measures the model's two vector widths against each other)
 #   -p CODERS   also time the programs talvorn_<coder> with /t, for these
 #               coders (separated by commas)
 #   -o DIR      where the builds are kept and reused (default
@@ -36,9 +42,11 @@ cpu=2
 bench_options=""
 base_cmake=""
 new_cmake=""
+base_env=""
+new_env=""
 programs=""
 out_dir="${TMPDIR:-/tmp}/talvorn-compare"
-while getopts r:i:c:b:B:N:p:o: opt; do
+while getopts r:i:c:b:B:N:e:n:p:o: opt; do
     case $opt in
         r) rounds=$OPTARG ;;
         i) runs=$OPTARG ;;
@@ -46,6 +54,8 @@ while getopts r:i:c:b:B:N:p:o: opt; do
         b) bench_options=$OPTARG ;;
         B) base_cmake=$OPTARG ;;
         N) new_cmake=$OPTARG ;;
+        e) base_env=$OPTARG ;;
+        n) new_env=$OPTARG ;;
         p) programs=$(echo "$OPTARG" | tr ',' ' ') ;;
         o) out_dir=$OPTARG ;;
         *) sed -n '/^# Usage/,/^set -eu/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
@@ -97,13 +107,20 @@ echo "building $base_rev and $new_rev" >&2
 base_build=$(build_rev "$base_rev" "$base_cmake")
 new_build=$(build_rev "$new_rev" "$new_cmake")
 
+# The build directory and the environment of build $1 (base or new).
+pick_build() {
+    build=$base_build
+    vars=$base_env
+    [ "$1" = new ] && build=$new_build && vars=$new_env
+    return 0
+}
+
 # One bench run of build $1 (base or new) on file $2; appends
 # "build input coder size encode decode" lines to $work/bench.
 bench_run() {
-    build=$base_build
-    [ "$1" = new ] && build=$new_build
-    # shellcheck disable=SC2086 # the options are meant to split
-    taskset -c "$cpu" "$build/talvorn_bench" -i "$runs" -f csv $bench_options "$2" >"$work/csv"
+    pick_build "$1"
+    # shellcheck disable=SC2086 # the options and variables are meant to split
+    env $vars taskset -c "$cpu" "$build/talvorn_bench" -i "$runs" -f csv $bench_options "$2" >"$work/csv"
     awk -F, -v b="$1" -v name="$(basename "$2")" '
         NR == 1 { for (k = 1; k <= NF; ++k) col[$k] = k; next }
         $col["input"] != "total" && ($col["kind"] == "coder" || $col["coder"] == "model") {
@@ -112,9 +129,10 @@ bench_run() {
         }' "$work/csv" >>"$work/bench"
 }
 
-# The cycles that program run $@ reports with /t.
+# The cycles that program run $@ reports with /t, in the environment $vars.
 program_cycles() {
-    hex=$(taskset -c "$cpu" "$@" 2>&1 | sed -n 's/.*dTSC=\([0-9A-Fa-f]*\).*/\1/p')
+    # shellcheck disable=SC2086 # the variables are meant to split
+    hex=$(env $vars taskset -c "$cpu" "$@" 2>&1 | sed -n 's/.*dTSC=\([0-9A-Fa-f]*\).*/\1/p')
     [ -n "$hex" ] || { echo "no /t figure from: $*" >&2; exit 1; }
     printf '%d\n' "0x$hex"
 }
@@ -122,8 +140,7 @@ program_cycles() {
 # Runs program talvorn_$2 of build $1 $runs times each way on file $3;
 # appends "build input coder bytes direction cycles" lines to $work/programs.
 program_run() {
-    build=$base_build
-    [ "$1" = new ] && build=$new_build
+    pick_build "$1"
     name=$(basename "$3")
     len=$(wc -c <"$3")
     packed=$work/$1.$2.$name.packed
@@ -190,7 +207,7 @@ print_table() {
 
 echo
 echo "talvorn_bench, MB/s: median over $rounds rounds of the median of $runs runs; ratio new / base"
-echo "base: $base_rev $base_cmake   new: $new_rev $new_cmake   pinned to CPU $cpu"
+echo "base: $base_rev $base_cmake $base_env   new: $new_rev $new_cmake $new_env   pinned to CPU $cpu"
 awk '{ print $2, $3, "encode", $1, $5; print $2, $3, "decode", $1, $6 }' "$work/bench" | median_by_key 4 | print_table
 
 if [ -n "$programs" ]; then

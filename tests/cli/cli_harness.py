@@ -75,15 +75,17 @@ class Result:
         self.err = err  # standard error: nothing, unless a sanitizer or the runtime reports
 
 
-def run(coder, args, cwd, argv0=None, timeout=300, preexec_fn=None):
-    """Runs one program with `args` in `cwd`; returns its status and output."""
+def run(coder, args, cwd, argv0=None, timeout=300, preexec_fn=None, env=None):
+    """Runs one program with `args` in `cwd`, with the variables `env` added
+    to the environment; returns its status and output."""
     path = program_path(coder)
     if argv0 is not None:
         # Run by a relative name so that the usage line shows a known argv[0].
         shutil.copy(path, os.path.join(cwd, argv0))
         path = os.path.join(".", argv0) if not RUNNER else argv0
     proc = subprocess.run(RUNNER + [path] + list(args), cwd=cwd, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=timeout, preexec_fn=preexec_fn)
+                          stderr=subprocess.PIPE, timeout=timeout, preexec_fn=preexec_fn,
+                          env=None if env is None else dict(os.environ, **env))
     out = proc.stdout.decode("latin-1").replace("\r\n", "\n")
     return Result(proc.returncode, out, proc.stderr.decode("latin-1"))
 

@@ -43,9 +43,10 @@ def sample_files():
 
 
 class BenchTest(ScratchTest):
-    def bench(self, *args, cwd=None):
+    def bench(self, *args, cwd=None, env=None):
         proc = subprocess.run(RUNNER + [BENCH] + list(args), cwd=cwd or self.dir,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600,
+                              env=None if env is None else dict(os.environ, **env))
         return BenchResult(proc)
 
     def make_inputs(self):
@@ -393,6 +394,29 @@ class Compare(BenchTest):
                 self.assertEqual(r.status, status, r.err)
                 self.assertIn(message, r.err)
                 self.assertEqual(r.out, "")
+
+
+class ModelWidth(BenchTest):
+    def test_forced_width_is_measured_and_named(self):
+        inputs = self.make_inputs()
+        sizes = {}
+        for width in ("128", "256"):
+            with self.subTest(width=width):
+                r = self.bench("--format", "json", *QUICK, "-c", "trevanok", inputs, env={"TALVORN_MODEL_WIDTH": width})
+                if width == "256" and r.status == 1 and "TALVORN_MODEL_WIDTH=256: " in r.err:
+                    self.skipTest(r.err.strip())
+                self.assertEqual(r.status, 0, r.err)
+                doc = json.loads(r.out)
+                self.assertEqual(doc["machine"]["model_width"], {"encode": int(width), "decode": int(width)})
+                sizes[width] = [(i["input"], i["coders"][0]["size_bytes"]) for i in doc["inputs"]]
+                self.assertEqual(sizes[width], sizes["128"])
+
+    def test_unknown_width_is_refused_before_measuring(self):
+        r = self.bench(*QUICK, "-o", "out.json", self.make_inputs(), env={"TALVORN_MODEL_WIDTH": "64"})
+        self.assertEqual(r.status, 1)
+        self.assertIn("TALVORN_MODEL_WIDTH must be 128, 256 or auto", r.err)
+        self.assertEqual(r.out, "")
+        self.assertFalse(os.path.exists(self.path("out.json")))
 
 
 class Pinning(BenchTest):

@@ -332,5 +332,85 @@ class RoundTrips(ScratchTest):
                 self.assertEqual(self.read("big.back"), big)
 
 
+# The model's vector widths that TALVORN_MODEL_WIDTH can force.
+WIDTHS = ("128", "256")
+# The start of the refusal of a width this build or processor cannot run.
+UNRUNNABLE = "TALVORN_MODEL_WIDTH=256: "
+
+
+def forced(width):
+    return {"TALVORN_MODEL_WIDTH": width}
+
+
+class ModelWidths(ScratchTest):
+    """Each width of the model's steps, forced, in the programs themselves."""
+
+    def runnable_widths(self):
+        """The widths this build runs here; a refused 256 is a skipped subtest."""
+        self.write("probe", b"probe")
+        widths = []
+        for width in WIDTHS:
+            r = self.run_coder(CODERS[0], "probe", "probe.ari", env=forced(width))
+            if width == "256" and r.status == FAILED and r.err.startswith(UNRUNNABLE):
+                with self.subTest(width=width):
+                    self.skipTest(r.err.strip())
+                continue
+            self.assertEqual((r.status, r.err), (0, ""))
+            widths.append(width)
+        return widths
+
+    def test_every_width_writes_the_seed_containers(self):
+        widths = self.runnable_widths()
+        for coder in CODERS:
+            for name, data in SEED_INPUTS.items():
+                with open(os.path.join(SEED_CORPUS, coder + "-" + name), "rb") as f:
+                    expected = f.read()[1:]
+                self.write("src", data)
+                for width in widths:
+                    with self.subTest(coder=coder, input=name, width=width):
+                        self.assertEqual(self.run_coder(coder, "src", "src.ari", env=forced(width)).status, 0)
+                        self.assertEqual(self.read("src.ari"), expected)
+
+    def test_each_width_reads_what_every_width_wrote(self):
+        widths = self.runnable_widths()
+        files = sample_files()
+        for name, content in files.items():
+            self.write(name, content)
+        for coder in CODERS:
+            for name, content in files.items():
+                containers = {}
+                for width in widths:
+                    with self.subTest(coder=coder, file=name, width=width):
+                        packed = "%s.%s.ari" % (name, width)
+                        self.assertEqual(self.run_coder(coder, name, packed, env=forced(width)).status, 0)
+                        containers[width] = self.read(packed)
+                        self.assertEqual(containers[width], containers[widths[0]])
+                for written in widths:
+                    for reading in widths:
+                        with self.subTest(coder=coder, file=name, written=written, reading=reading):
+                            r = self.run_coder(coder, "d", "%s.%s.ari" % (name, written), "back", env=forced(reading))
+                            self.assertEqual(r.status, 0)
+                            self.assertEqual(self.read("back"), content)
+
+    def test_a_width_that_cannot_run_is_refused_before_any_file_is_touched(self):
+        self.write("src", b"abracadabra")
+        self.write("old.ari", b"stays")
+        values = ["512", "wide", "256 "]
+        r = self.run_coder("clrf", "src", "x.ari", env=forced("256"))
+        if r.status != 0:
+            values.append("256")
+        for value in values:
+            with self.subTest(value=value):
+                for args in (["src", "old.ari"], ["src", "new.ari"], ["d", "old.ari", "back"]):
+                    r = self.run_coder("clrf", *args, env=forced(value))
+                    self.assertEqual(r.status, FAILED)
+                    self.assertEqual(self.split_banner("clrf", r.out), "")
+                    self.assertTrue(r.err.startswith(UNRUNNABLE if value == "256" else
+                                                     "TALVORN_MODEL_WIDTH must be 128, 256 or auto"), r.err)
+                    self.assertEqual(self.read("old.ari"), b"stays")
+                    self.assertFalse(os.path.exists(self.path("new.ari")))
+                    self.assertFalse(os.path.exists(self.path("back")))
+
+
 if __name__ == "__main__":
     unittest.main()
