@@ -19,6 +19,7 @@
 #include "MODEL/model_halve.h"
 #include "MODEL/model_insert.h"
 #include "MODEL/model_scan.h"
+#include "MODEL/model_sort_first.h"
 #include "MODEL/model_table.h"
 #include "MODEL/model_width.h"
 
@@ -69,8 +70,31 @@ inline void model_sort_entry(order0_model& m, uint32_t i) {
 // entries in front of it were at least as large then and can only have grown.
 // So it is enough to insert the grown entries, in table order, exactly as the
 // full sort would; the others stay put and the result is the same.
+//
+// With the 256-bit steps the grown entries among the first 16 or 32 are not
+// inserted one by one: those entries are sorted at once instead
+// (model_sort_first.h), which leaves them as their insertions would, and
+// the encoder indexes the entries sorted.
 template <model_positions P = model_positions::kept, class W = model_lanes8>
 inline void model_sort(order0_model& m) {
+#if defined(TALVORN_MODEL_AVX2)
+    if constexpr (model_wide<W>) {
+        constexpr uint64_t first16 = 0xFFFF;
+        constexpr uint64_t first32 = 0xFFFFFFFF;
+        uint32_t sorted = 0;
+        if ((m.grown[0] & first32 & ~first16) != 0) {
+            model_sort_first32(m);
+            sorted = 32;
+        } else if ((m.grown[0] & first16) != 0) {
+            model_sort_first16(m);
+            sorted = 16;
+        }
+        if constexpr (P == model_positions::kept) {
+            for (uint32_t k = 0; k < sorted; ++k) m.position[m.symbol[k]] = static_cast<uint16_t>(k);
+        }
+        m.grown[0] &= ~first32;
+    }
+#endif
     for (uint32_t w = 0; w < MODEL_GROWN_WORDS; ++w) {
         for (uint64_t bits = m.grown[w]; bits != 0; bits &= bits - 1) {
             model_sort_entry<P, W>(m, w * 64 + static_cast<uint32_t>(std::countr_zero(bits)));
