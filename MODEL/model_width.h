@@ -33,8 +33,11 @@ struct model_width_choice {
 };
 
 // The width each direction takes unforced where the processor runs both.
-// Measured on an AMD EPYC of family 26 (Zen 5), pinned, interleaved,
-// with scripts/compare_builds.sh on one build forced each way.
+// On an AMD EPYC of family 26 (Zen 5), one build forced each way with
+// scripts/compare_builds.sh (pinned, interleaved), the 256-bit loops encoded
+// and decoded faster for every coder on text, C++ sources and a shared
+// library (docs/performance.md). Other processors were not measured this
+// way and take the same choice.
 constexpr model_width_choice model_width_preferred{model_width::lanes16, model_width::lanes16, nullptr};
 
 // The choice for the value `forced` of TALVORN_MODEL_WIDTH (nullptr: unset)

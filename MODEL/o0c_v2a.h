@@ -281,7 +281,8 @@ void decode_file(Coder& coder) {
 #if defined(TALVORN_MODEL_AVX2)
 // The loops with the 256-bit steps, compiled for AVX2 and run only where
 // model_widths chose them, which it does only where the processor runs
-// AVX2. Everything they call is inlined into them (flatten):
+// AVX2. Everything they call is inlined into them (flatten), but the
+// network sorts of model_sort_first.h, which are kept out of line:
 // the loop and the steps of the model, the coder and the streams, which are
 // compiled for the default target where they stand, and the 256-bit steps,
 // which a function of the default target cannot inline. So no copy of a
