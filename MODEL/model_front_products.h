@@ -88,7 +88,7 @@ TALVORN_AVX2 inline uint32_t front_passed_scaled(model_lanes16, const model_fron
 // As model_front_find, by products; s.code must be below r times the sum of
 // the seen entries.
 template <class W>
-inline model_bounds model_front_find_scaled(const model_front_sums& f, const order0_model& m, coder_scaled s) {
+inline model_bounds model_front_find_scaled([[maybe_unused]] const model_front_sums& f, const order0_model& m, coder_scaled s) {
 #if defined(TALVORN_MODEL_SSE2)
     if (f.spread) {
         uint32_t passed;
