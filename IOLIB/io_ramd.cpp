@@ -5,7 +5,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "driver/platform.h"
+#include "PLATFORM/platform.h"
 
 namespace {
 

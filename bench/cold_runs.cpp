@@ -1,8 +1,6 @@
 #include "bench/cold_runs.h"
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "IOLIB/io_ramd.h"
 
@@ -67,19 +65,4 @@ void cold_files::end_decode(bool verify, const char* coder) {
 
 void cold_files::failed(const char* coder, const std::string& what) {
     throw verification_error(std::string(coder) + " on " + name_ + ": " + what);
-}
-
-uint64_t minor_faults() {
-    // /proc/self/stat: pid (comm) state ppid ... with minflt the 10th field;
-    // comm may hold blanks, so the fields are counted after its ')'.
-    std::ifstream stat("/proc/self/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 1));
-    std::string field;
-    for (int i = 3; i <= 10; ++i) {
-        if (!(fields >> field)) return 0;
-    }
-    return std::stoull(field);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "PLATFORM/platform.h"
 #include "bench/measure.h"
 #include "driver/container.h"
 #include "driver/driver.h"
@@ -39,10 +40,6 @@ private:
     std::FILE* container_;
 };
 
-// Page faults of this process so far (minor ones: memory first touched);
-// 0 where the system does not say.
-uint64_t minor_faults();
-
 struct cold_samples {
     span_samples spans;
     uint64_t faults = 0;
@@ -52,13 +49,13 @@ struct cold_samples {
 // and the page faults taken around both.
 template <class Steps>
 void cold_run(cold_files& files, std::FILE* file, cold_samples& s, bool timed, const char* coder, Steps steps) {
-    const uint64_t faults = minor_faults();
+    const uint64_t faults = platform_minor_faults();
     const span_start start = span_begin();
     const run_error error = load_source(file);
     if (error == run_error::none) steps();
     if (timed) {
         span_end(start, s.spans);
-        s.faults += minor_faults() - faults;
+        s.faults += platform_minor_faults() - faults;
     }
     if (error != run_error::none) files.failed(coder, "cannot read its file back");
 }

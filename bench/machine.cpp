@@ -1,11 +1,11 @@
 #include "bench/machine.h"
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "MODEL/model_width.h"
+#include "PLATFORM/platform.h"
 #include "bench/timing_stats.h"
 
 #ifndef TALVORN_BENCH_FLAGS
@@ -13,30 +13,6 @@
 #endif
 
 namespace {
-
-// The value of the first line "KEY<blanks>: value" of the system's processor
-// list, or "" (no such line, or no list: portable code that finds nothing).
-std::string cpuinfo_field(const std::string& key) {
-    std::ifstream info("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(info, line)) {
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos || line.rfind(key, 0) != 0) continue;
-        if (line.find_first_not_of(" \t", key.size()) != colon) continue;
-        const size_t start = line.find_first_not_of(" \t", colon + 1);
-        return start == std::string::npos ? "" : line.substr(start);
-    }
-    return "";
-}
-
-// "name (family F model M)", as far as the system tells.
-std::string cpu_description() {
-    std::string name = cpuinfo_field("model name");
-    if (name.empty()) name = "unknown processor";
-    const std::string family = cpuinfo_field("cpu family"), model = cpuinfo_field("model");
-    if (!family.empty() && !model.empty()) name += " (family " + family + " model " + model + ")";
-    return name;
-}
 
 // Counter ticks over 50 ms of the clock: the rate at which cycles/B counts.
 double measured_tsc_hz() {
@@ -63,7 +39,7 @@ std::string compiler_name() {
 
 machine_facts describe_machine() {
     machine_facts m;
-    m.cpu = cpu_description();
+    m.cpu = platform_processor_name();
     m.tsc_hz = measured_tsc_hz();
     m.compiler = compiler_name();
     m.flags = TALVORN_BENCH_FLAGS;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fmt/format.h>
 
-#include "driver/platform.h"
+#include "PLATFORM/platform.h"
 
 progress_line::progress_line() : enabled_(platform_is_terminal(stderr)) {}
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "driver/platform.h"
+#include "PLATFORM/platform.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "IOLIB/io_ramd.h"
 #include "MODEL/corrupt_input.h"
-#include "driver/platform.h"
+#include "PLATFORM/platform.h"
 #include "driver/timing.h"
 
 namespace {

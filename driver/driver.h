@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "MODEL/coder_interface.h"
-#include "driver/platform.h"
+#include "driver/output_file.h"
 
 enum class direction { encode, decode };
 

@@ -1,7 +1,7 @@
 // output_file: write beside the destination, then replace it in one rename.
-#include "driver/platform.h"
+#include "driver/output_file.h"
 
-#include "driver/platform_text.h"
+#include "PLATFORM/platform_text.h"
 
 #include <cerrno>
 #include <csignal>

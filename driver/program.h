@@ -7,6 +7,7 @@
 
 #include "IOLIB/io_ramd.h"
 #include "MODEL/o0c_v2a.h"
+#include "PLATFORM/platform.h"
 #include "driver/container.h"
 #include "driver/driver.h"
 #include "driver/timing.h"

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "driver/platform.h"
+#include "PLATFORM/platform.h"
+#include "driver/output_file.h"
 
 uint32_t timing_mode = 0;
 

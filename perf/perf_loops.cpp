@@ -15,7 +15,7 @@
 #include "CODER/all_coders.h"
 #include "IOLIB/io_ramd.h"
 #include "MODEL/o0c_v2a.h"
-#include "driver/platform.h"
+#include "PLATFORM/platform.h"
 #include "tests/coder_harness.h"
 #include "tests/no_op_coder.h"
 

@@ -1,6 +1,7 @@
 // Cold runs: the program's steps from a file, checked like the warm runs.
 #include <gtest/gtest.h>
 
+#include "PLATFORM/platform.h"
 #include "bench/cold_runs.h"
 #include "bench/synthetic.h"
 #include "tests/coder_harness.h"
@@ -45,10 +46,10 @@ TEST(ColdCheck, ASizeUnlikeTheWarmRunsIsAnError) {
 
 TEST(ColdCheck, FaultsAreCounted) {
     // Touching fresh pages raises the count (where the system has one).
-    const uint64_t before = minor_faults();
+    const uint64_t before = platform_minor_faults();
     std::vector<uint8_t> fresh(1 << 26, 1);  // above the most the allocator keeps for reuse
     if (before == 0) GTEST_SKIP() << "this system does not tell its page faults";
-    EXPECT_GT(minor_faults(), before);
+    EXPECT_GT(platform_minor_faults(), before);
     EXPECT_EQ(fresh[12345], 1);
 }
 

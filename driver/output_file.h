@@ -1,0 +1,82 @@
+// The output files of a run: each written beside its destination and renamed
+// onto it once whole, or where that cannot be, into it in place
+// (driver/platform_output.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// A file written in full before anything of what it replaces is lost.
+//
+// A path that names a regular file or nothing yet gets a new file beside the
+// destination (".NAME.talvorn-XXXXXX", created in the destination's own
+// directory and so on its file system; NAME at most the first 100 bytes of
+// the destination's name, whole characters); prepare() writes the bytes
+// there, carries what decides who may use the old file (owner and group,
+// extended attributes and ACLs, then the permission bits) and flushes it to
+// the disk; commit() renames it onto the destination. Until commit()
+// succeeds the destination is as it was; discard(), the destructor and every
+// signal whose default would end the process (on Windows every console event
+// that ends it) remove the new file.
+//
+// The destination is opened for writing (not created, not truncated) before
+// anything else, so the system decides whether this user may write it as it
+// does for the shell's '>': a read-only file, a FIFO nobody reads, a link the
+// kernel's link protection refuses are refused. Through a symbolic link the
+// file it leads to is the one replaced (a dangling link's destination is
+// created; on Windows the rename replaces the link itself); other hard links
+// to the old file keep its old bytes.
+//
+// Where no new file can be made or put in place but the old one may be
+// written (a directory that takes no new files, a sticky directory, a file
+// mounted over the path, an owner, attribute or mode this user cannot give a
+// new file), commit() writes the whole result into the old file in place,
+// after the result is complete: not atomic, but the file keeps its owner,
+// mode and ACLs.
+//
+// A path that names something other than a regular file (a device such as
+// /dev/null, a terminal, a pipe) is written directly at commit(), since it
+// cannot be replaced and must not be.
+class output_file {
+public:
+    output_file() = default;
+    output_file(const output_file&) = delete;
+    output_file& operator=(const output_file&) = delete;
+    ~output_file() { discard(); }
+
+    // False, with nothing created, when the file cannot be made: a missing
+    // or read-only directory, a path through a regular file, a directory or
+    // a file at the path that this user may not write.
+    bool create(const char* path);
+    // Writes `size` bytes at `data`, which must stay as they are until
+    // commit(), into the new file and makes it whole on the disk. False when
+    // any step fails; the destination is then as it was and the new file gone.
+    bool prepare(const void* data, size_t size);
+    // Puts the prepared bytes in place. False when that fails; a replaced
+    // destination is then as it was, one written in place may be damaged.
+    bool commit();
+    // Closes and removes the new file; the destination stays as it was.
+    void discard();
+
+private:
+    enum class writing { nothing, new_file, in_place, directly };
+    writing way_ = writing::nothing;
+    const void* data_ = nullptr;
+    size_t size_ = 0;
+    int slot_ = -1;  // entry in the list the signal handlers remove; -1: none
+#if defined(_WIN32)
+    std::FILE* file_ = nullptr;  // the new file, or the destination written directly
+    std::string destination_;    // the path replaced by commit()
+#else
+    int existing_ = -1;   // the destination, open for writing; -1 while it does not exist
+    int directory_ = -1;  // the destination's directory, where the new file is
+    int new_file_ = -1;
+    std::string name_;    // the destination's name in that directory
+#endif
+};
+
+// True when writing `a` and writing `b` would put two results into one file:
+// the same name in the same directory once symbolic links are followed, or
+// the same existing file.
+bool platform_same_destination(const char* a, const char* b);
