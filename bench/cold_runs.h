@@ -13,7 +13,7 @@
 #include "PLATFORM/platform.h"
 #include "bench/measure.h"
 #include "driver/container.h"
-#include "driver/driver.h"
+#include "driver/source_file.h"
 
 // The input that in_stream holds, in a temporary file, and a second file for
 // each coder's container. The process-wide streams are the programs' own
@@ -51,13 +51,13 @@ template <class Steps>
 void cold_run(cold_files& files, std::FILE* file, cold_samples& s, bool timed, const char* coder, Steps steps) {
     const uint64_t faults = platform_minor_faults();
     const span_start start = span_begin();
-    const run_error error = load_source(file);
-    if (error == run_error::none) steps();
+    const bool loaded = load_source(file) == source_read::whole;
+    if (loaded) steps();
     if (timed) {
         span_end(start, s.spans);
         s.faults += platform_minor_faults() - faults;
     }
-    if (error != run_error::none) files.failed(coder, "cannot read its file back");
+    if (!loaded) files.failed(coder, "cannot read its file back");
 }
 
 // Cold runs of `Coder`: encode and decode in turn, as measure_coder does.

@@ -9,7 +9,7 @@
 
 #include "IOLIB/io_ramd.h"
 #include "bench/synthetic.h"
-#include "driver/driver.h"
+#include "driver/source_file.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "IOLIB/io_ramd.h"
-#include "driver/driver.h"
+#include "driver/container_format.h"
 
 namespace {
 
@@ -27,9 +27,9 @@ volatile uint8_t copy_sink;
 input_session::input_session(std::string input_name)
     : name_(std::move(input_name)), source_(in_stream.data), length_(in_stream.len),
       decoded_(length_) {
-    // Twice the input, as the program allocates; the encoder grows it when
+    // The room a program's encoding starts with; the encoder grows it when
     // a run needs more, as it does there.
-    out_stream_allocate(2 * length_);
+    out_stream_allocate(encode_capacity(length_));
 }
 
 input_session::~input_session() { begin_encode(); }
@@ -73,17 +73,17 @@ void input_session::begin_alone_encode() { out_stream_rewind(); }
 
 void input_session::end_alone_encode(bool first_run, bool verify, const char* coder) {
     if (!first_run && !verify) return;
-    const uint64_t payload = container_bytes() - CONTAINER_HEADER_BYTES;
+    const uint64_t payload = container_bytes() - HEADER_BYTES;
     if (out_stream.len != payload ||
-        std::memcmp(out_stream.data, container_.data() + CONTAINER_HEADER_BYTES, out_stream.len) != 0) {
+        std::memcmp(out_stream.data, container_.data() + HEADER_BYTES, out_stream.len) != 0) {
         fail(name_, coder, "the coder alone wrote " + std::to_string(out_stream.len) +
                                " bytes unlike the payload of its container (" + std::to_string(payload) + " bytes)");
     }
 }
 
 void input_session::begin_alone_decode() {
-    in_stream_view(container_.data() + CONTAINER_HEADER_BYTES,
-                   static_cast<uint32_t>(container_bytes() - CONTAINER_HEADER_BYTES));
+    in_stream_view(container_.data() + HEADER_BYTES,
+                   static_cast<uint32_t>(container_bytes() - HEADER_BYTES));
 }
 
 void input_session::decode_failed(const char* coder, const char* what) {

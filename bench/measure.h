@@ -16,10 +16,6 @@
 #include "bench/timing_stats.h"
 #include "driver/container.h"
 
-// The container's header: the uncompressed length, 4 bytes, before the
-// coder's payload.
-constexpr uint32_t CONTAINER_HEADER_BYTES = 4;
-
 struct run_plan {
     uint32_t warmup = 1;      // runs made and checked, but not timed
     uint32_t iterations = 5;  // timed runs, when min_seconds is 0
@@ -172,7 +168,7 @@ void measure_loss_split(input_session& session, const interval_trace& trace, con
                         coder_measurement& m) {
     session.begin_alone_encode();
     const std::vector<uint64_t> bytes = payload_bytes_at<Coder>(trace, reference.ends);
-    if (!bytes.empty() && bytes.back() != session.container_bytes() - CONTAINER_HEADER_BYTES) {
+    if (!bytes.empty() && bytes.back() != session.container_bytes() - HEADER_BYTES) {
         throw verification_error(std::string(Coder::name) + ": the coder alone, flushed at the end, wrote " +
                                  std::to_string(bytes.back()) + " bytes unlike its payload");
     }

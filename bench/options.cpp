@@ -5,10 +5,7 @@
 #include <map>
 
 #include "bench/bench_coders.h"
-
-#ifndef TALVORN_VERSION
-#define TALVORN_VERSION "unknown"
-#endif
+#include "talvorn_version.h"
 
 namespace {
 

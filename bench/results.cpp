@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "driver/container_format.h"
+
 namespace {
 
 void add_measurement(coder_measurement& total, const coder_measurement& part) {
@@ -76,7 +78,7 @@ std::optional<double> cycles_per_interval(uint64_t intervals, double cycles) {
 }
 
 uint64_t ideal_container_bytes(double ideal_bits) {
-    return static_cast<uint64_t>(std::ceil(ideal_bits / 8)) + CONTAINER_HEADER_BYTES;
+    return static_cast<uint64_t>(std::ceil(ideal_bits / 8)) + HEADER_BYTES;
 }
 
 int64_t loss_bytes(uint64_t container_bytes, double ideal_bits) {
@@ -84,7 +86,7 @@ int64_t loss_bytes(uint64_t container_bytes, double ideal_bits) {
 }
 
 double loss_bits(uint64_t container_bytes, double ideal_bits) {
-    return 8.0 * static_cast<double>(container_bytes - CONTAINER_HEADER_BYTES) - ideal_bits;
+    return 8.0 * static_cast<double>(container_bytes - HEADER_BYTES) - ideal_bits;
 }
 
 std::optional<double> loss_ppm(uint64_t container_bytes, double ideal_bits) {

@@ -2,12 +2,12 @@
 
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "IOLIB/io_ramd.h"
 #include "MODEL/corrupt_input.h"
 #include "PLATFORM/platform.h"
-#include "driver/timing.h"
+#include "driver/source_file.h"
+#include "talvorn_version.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ const char* const DEFAULT_DECODE_TARGET = "talvorn.unp";
 }  // namespace
 
 void print_banner(const coder_banner& names) {
-    std::printf("TALVORN v1.04 - a bench of order-0 entropy coders\n");
+    std::printf("TALVORN v" TALVORN_VERSION " - a bench of order-0 entropy coders\n");
     std::printf("Includes: %s, %s, %s\n", names.io, names.coder, names.model);
 }
 
@@ -39,9 +39,9 @@ bool parse_arguments(int argc, char** argv, run_settings& settings) {
         } else if (std::strcmp(arg, "d") == 0) {
             settings.dir = direction::decode;
         } else if (std::strcmp(arg, "/t") == 0) {
-            timing_mode = 1;
+            settings.timing_mode = timing::shown;
         } else if (std::strcmp(arg, "/r") == 0) {
-            timing_mode = 2;
+            settings.timing_mode = timing::shown_and_stored;
         } else {
             break;
         }
@@ -118,7 +118,7 @@ run_error open_files(const run_settings& settings, run_files& files) {
     // Refused even though the target no longer overwrites the source before
     // it is read: such a command line is almost always a mistake.
     if (platform_same_file(files.source, settings.target)) return run_error::same_file;
-    if (timing_mode == 2) {
+    if (settings.timing_mode == timing::shown_and_stored) {
         // "rkgraph.tim" is one more file the run writes: as the source it is
         // the same file as one of the run's targets, and as the target it is
         // a file the run cannot create for its result.
@@ -129,57 +129,13 @@ run_error open_files(const run_settings& settings, run_files& files) {
     return run_error::none;
 }
 
-bool file_size(std::FILE* f, uint32_t& size) {
-    if (std::fseek(f, 0, SEEK_END) != 0) return false;
-    long end = std::ftell(f);
-    if (std::fseek(f, 0, SEEK_SET) != 0 || end < 0 || static_cast<uint64_t>(end) > MAX_SOURCE_SIZE) {
-        return false;
-    }
-    size = static_cast<uint32_t>(end);
-    return true;
-}
-
-run_error load_source(std::FILE* source) {
-    uint32_t size = 0;
-    if (!file_size(source, size)) return run_error::cannot_read_source;
-    uint8_t* data = in_stream_allocate(size);
-    if (std::fread(data, 1, size, source) != size) return run_error::cannot_read_source;
-    int next = std::fgetc(source);
-    if (next == EOF) return std::ferror(source) ? run_error::cannot_read_source : run_error::none;
-    // More than the size said: the rest, then the whole again in one buffer.
-    std::vector<uint8_t> whole(data, data + size);
-    whole.push_back(static_cast<uint8_t>(next));
-    constexpr size_t CHUNK = size_t{1} << 16;
-    for (size_t got = CHUNK; got == CHUNK;) {
-        if (whole.size() > MAX_SOURCE_SIZE) return run_error::source_too_large;
-        size_t end = whole.size();
-        whole.resize(end + CHUNK);
-        got = std::fread(whole.data() + end, 1, CHUNK, source);
-        whole.resize(end + got);
-    }
-    if (std::ferror(source)) return run_error::cannot_read_source;
-    if (whole.size() > MAX_SOURCE_SIZE) return run_error::source_too_large;
-    in_stream_load(whole.data(), static_cast<uint32_t>(whole.size()));
-    return run_error::none;
-}
-
-void write_header(uint32_t length) {
-    out_stream_reserve(HEADER_BYTES);
-    for (uint32_t i = 0; i < HEADER_BYTES; ++i) put_byte(static_cast<uint8_t>(length >> (8 * i)));
-}
-
-bool read_header(uint32_t& length) {
-    if (in_stream.len - in_stream.pos < HEADER_BYTES) return false;
-    length = 0;
-    for (uint32_t i = 0; i < HEADER_BYTES; ++i) length |= uint32_t{get_byte()} << (8 * i);
-    return true;
-}
-
-run_error store_target(run_files& files) {
+run_error store_target(const run_settings& settings, run_files& files) {
     std::fclose(files.source);
     files.source = nullptr;
     if (!files.target.prepare(out_stream.data, out_stream.len)) return run_error::cannot_write_target;
     std::fflush(stdout);
-    if (timing_mode == 2 && !files.cycles.commit()) return run_error::cannot_write_timing;
+    if (settings.timing_mode == timing::shown_and_stored && !files.cycles.commit()) {
+        return run_error::cannot_write_timing;
+    }
     return files.target.commit() ? run_error::none : run_error::cannot_write_target;
 }

@@ -10,13 +10,18 @@
 #include "PLATFORM/platform.h"
 #include "driver/container.h"
 #include "driver/driver.h"
+#include "driver/source_file.h"
 #include "driver/timing.h"
 
 // Loads the source and codes it into out_stream; the timed part of a run.
 template <order0_coder Coder>
 run_error code_source(direction dir, std::FILE* source) {
     try {
-        if (run_error error = load_source(source); error != run_error::none) return error;
+        switch (load_source(source)) {
+            case source_read::whole: break;
+            case source_read::failed: return run_error::cannot_read_source;
+            case source_read::too_large: return run_error::source_too_large;
+        }
         if (dir == direction::encode) {
             out_stream_allocate(encode_capacity(in_stream.len));
             std::printf("Encoding...");
@@ -58,12 +63,14 @@ int run_program(int argc, char** argv) {
         return report_failure(error, program);
     }
 
-    timer_start();
+    timer_start(settings.timing_mode);
     if (run_error error = code_source<Coder>(settings.dir, files.source); error != run_error::none) {
         return report_failure(error, program);
     }
-    timer_stop();
-    if (!timer_report(files.cycles)) return report_failure(run_error::cannot_write_timing, program);
-    if (run_error error = store_target(files); error != run_error::none) return report_failure(error, program);
+    timer_stop(settings.timing_mode);
+    if (!timer_report(settings.timing_mode, files.cycles)) {
+        return report_failure(run_error::cannot_write_timing, program);
+    }
+    if (run_error error = store_target(settings, files); error != run_error::none) return report_failure(error, program);
     return 0;
 }

@@ -6,16 +6,17 @@
 
 class output_file;
 
-// 0: no timing; 1: "/t", report; 2: "/r", report and write "rkgraph.tim".
-extern uint32_t timing_mode;
+// none: no timing; shown: "/t", report; shown_and_stored: "/r", report and
+// write "rkgraph.tim".
+enum class timing { none, shown, shown_and_stored };
 
 // Where "/r" stores the cycle count, in the current directory.
 inline constexpr const char* CYCLES_FILE = "rkgraph.tim";
 
-void timer_start();
-void timer_stop();
+void timer_start(timing mode);
+void timer_stop(timing mode);
 // Prints "dTSC=...; Time=... seconds" (no line end) and, for "/r", writes the
 // cycle count into `cycles_file`, created for "rkgraph.tim" and prepared; the
 // caller puts it in place. Returns false when that file could not be
 // written; the report line has been printed all the same.
-bool timer_report(output_file& cycles_file);
+bool timer_report(timing mode, output_file& cycles_file);

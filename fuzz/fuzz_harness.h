@@ -12,7 +12,6 @@
 #include "IOLIB/io_ramd.h"
 #include "MODEL/o0c_v2a.h"
 #include "driver/container.h"
-#include "driver/driver.h"
 
 // The first byte of every fuzz input names the coder, so that all coders
 // share one corpus; any value picks one.

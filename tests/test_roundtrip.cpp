@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CODER/all_coders.h"
-#include "driver/driver.h"
+#include "driver/container_format.h"
 #include "tests/coder_harness.h"
 #include "tests/input_generators.h"
 #include "tests/typed_coders.h"

@@ -17,7 +17,7 @@ TYPED_TEST_SUITE(Cold, all_coder_types, by_coder_name);
 TYPED_TEST(Cold, RoundTripsFromFiles) {
     const bytes input = make_synthetic("skewed", 20000);
     coder_measurement m;
-    m.container_bytes = encode_payload<TypeParam>(input).size() + CONTAINER_HEADER_BYTES;
+    m.container_bytes = encode_payload<TypeParam>(input).size() + HEADER_BYTES;
     load_input(input);
     cold_files files("skewed");
     run_plan plan;

@@ -128,7 +128,7 @@ TYPED_TEST(CoderAgainstIdeal, LossIsSmallAndNotNegative) {
     for (const bytes& input : ordinary_inputs()) {
         SCOPED_TRACE(input.size());
         const double ideal = ideal_bits(trace_of(input));
-        const uint64_t container = encode_payload<TypeParam>(input).size() + CONTAINER_HEADER_BYTES;
+        const uint64_t container = encode_payload<TypeParam>(input).size() + HEADER_BYTES;
         const double loss = loss_bits(container, ideal);
         EXPECT_GE(loss, 0);
         EXPECT_LE(loss, 128 + 1e-3 * static_cast<double>(input.size()));
@@ -212,7 +212,7 @@ TYPED_TEST(CoderAgainstIdeal, MeasuredAloneMatchesTheFullRun) {
     run_plan plan;
     plan.iterations = 2;
     const coder_measurement m = measure_coder_at(index, session, plan, trace, loss_reference_of(trace));
-    EXPECT_EQ(m.container_bytes, encode_payload<TypeParam>(input).size() + CONTAINER_HEADER_BYTES);
+    EXPECT_EQ(m.container_bytes, encode_payload<TypeParam>(input).size() + HEADER_BYTES);
     EXPECT_EQ(m.alone_encode.runs, 2u);
     EXPECT_EQ(m.alone_decode.runs, 2u);
     EXPECT_GT(m.alone_decode.median_cycles, 0);
