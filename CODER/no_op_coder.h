@@ -1,6 +1,6 @@
 // A coder that takes every interval and does nothing: the base of the coders
-// that tests and perf put under the model, each of which replaces only the
-// operations it needs.
+// that the tests, the bench and perf put under the model, each of which
+// replaces only the operations it needs.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "CODER/encode_on_copy.h"
 #include "IOLIB/io_ramd.h"
 #include "MODEL/coder_interface.h"
 #include "bench/interval_trace.h"
@@ -56,8 +57,7 @@ bool decode_intervals(Coder& coder, const interval_trace& trace) {
 
 // The payload's length in bytes had the stream ended after each of `ends`
 // intervals (ascending, at most the whole stream): one pass of the encoder,
-// and at each end a copy of it flushed and its bytes cut off again. Coders
-// only append to out_stream, so the copy's flush leaves the pass as it was.
+// and at each end a copy of it flushed, which leaves the pass as it was.
 template <order0_coder Coder>
 std::vector<uint64_t> payload_bytes_at(const interval_trace& trace, const std::vector<size_t>& ends) {
     Coder c{};
@@ -69,12 +69,7 @@ std::vector<uint64_t> payload_bytes_at(const interval_trace& trace, const std::v
             out_stream_reserve(c.output_reserve());
             c.coder_encode(trace[next].cum, trace[next].freq, trace[next].tot);
         }
-        const uint32_t written = out_stream.len;
-        Coder flushed = c;
-        out_stream_reserve(flushed.output_reserve());
-        flushed.coder_flush();
-        bytes.push_back(out_stream.len);
-        out_stream_cut(written);
+        bytes.push_back(out_stream.len + encode_on_copy(c, [](Coder& flushed) { flushed.coder_flush(); }).written);
     }
     return bytes;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "CODER/no_op_coder.h"
 #include "IOLIB/io_ramd.h"
 #include "MODEL/o0c_v2a.h"
 #include "bench/loss_split.h"
@@ -10,20 +11,12 @@ namespace {
 
 // A coder that writes nothing and keeps every interval it is given; room for
 // two intervals per input byte (a new byte takes the escape and its index).
-struct interval_recorder {
-    static constexpr uint32_t max_overread = 0;
-
+struct interval_recorder : no_op_coder {
     coded_interval* cursor = nullptr;
 
-    void coder_init_encoder() {}
     void coder_encode(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
         *cursor++ = {static_cast<uint16_t>(cum_freq), static_cast<uint16_t>(freq), static_cast<uint16_t>(tot_freq)};
     }
-    void coder_flush() {}
-    void coder_init_decoder() {}
-    uint32_t coder_get_freq(uint32_t) { return 0; }
-    void coder_decode_update(uint32_t, uint32_t, uint32_t) {}
-    uint32_t output_reserve() const { return 0; }
 };
 
 static_assert(order0_coder<interval_recorder>);

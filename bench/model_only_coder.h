@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "IOLIB/io_ramd.h"
+#include "CODER/no_op_coder.h"
 #include "MODEL/coder_interface.h"
 
-struct model_only {
+struct model_only : no_op_coder {
     static constexpr const char* name = "model";
-    static constexpr uint32_t max_overread = 0;
 
     uint32_t* trace = nullptr;  // room for two starts per input byte
     uint32_t* cursor = nullptr;
@@ -36,8 +36,6 @@ struct model_only {
         *cursor++ = cum_freq;
     }
 
-    void coder_flush() {}
-
     void coder_init_decoder() {
         cursor = trace;
         intervals = 0;
@@ -46,8 +44,6 @@ struct model_only {
     uint32_t coder_get_freq(uint32_t) { return *cursor++; }
 
     void coder_decode_update(uint32_t, uint32_t, uint32_t) { ++intervals; }
-
-    uint32_t output_reserve() const { return 0; }
 };
 
 static_assert(order0_coder<model_only>);

@@ -17,7 +17,7 @@
 #include "MODEL/o0c_v2a.h"
 #include "PLATFORM/platform.h"
 #include "tests/coder_harness.h"
-#include "tests/no_op_coder.h"
+#include "CODER/no_op_coder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "MODEL/o0c_v2a.h"
-#include "tests/no_op_coder.h"
+#include "CODER/no_op_coder.h"
 
 const char* input_kind_name(input_kind k) {
     switch (k) {

@@ -1,6 +1,8 @@
 // Drives a coder's operations directly with interval sequences, without the
-// model, through the process-wide streams; and the typed-test plumbing over
-// all_coders.
+// model, through the process-wide streams: encoding step by step, the check
+// that a payload decodes back, and a source of intervals that keep the
+// window's byte boundary inside. The typed lists of coders it is used with
+// are tests/typed_coders.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "CODER/all_coders.h"
+#include "CODER/encode_on_copy.h"
 #include "IOLIB/io_ramd.h"
 #include "tests/coder_harness.h"
 #include "tests/recording_coder.h"
@@ -158,12 +161,10 @@ private:
     // Trial encodes on a copy; whatever a trial writes is dropped again.
     template <class Coder>
     static bool keeps(const Coder& coder, const interval& i, uint64_t boundary) {
-        Coder trial = coder;
-        uint32_t len = out_stream.len;
-        out_stream_reserve(trial.output_reserve());
-        trial.coder_encode(i.cum_freq, i.freq, i.tot_freq);
-        out_stream_cut(len);
-        return holds(trial.window(), WINDOW_TOP) || holds(trial.window(), boundary);
+        const coder_window w = encode_on_copy(coder, [&](Coder& trial) {
+                                   trial.coder_encode(i.cum_freq, i.freq, i.tot_freq);
+                               }).coder.window();
+        return holds(w, WINDOW_TOP) || holds(w, boundary);
     }
 
     // An interval that keeps the target boundary inside: the count at its

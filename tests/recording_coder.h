@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "tests/no_op_coder.h"
+#include "CODER/no_op_coder.h"
 
 struct interval {
     uint32_t cum_freq;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "CODER/encode_on_copy.h"
 #include "tests/interval_harness.h"
 
 namespace {
@@ -60,11 +61,8 @@ std::optional<interval> interval_to_all_ones_low(const vorkade& c) {
         uint64_t cum = (step * tot + w.range - 1) / w.range;
         if (cum >= tot || cum * w.range / tot != step) continue;
         interval i{static_cast<uint32_t>(cum), static_cast<uint32_t>(tot - cum), tot};
-        vorkade trial = c;
-        uint32_t len = out_stream.len;
-        out_stream_reserve(trial.output_reserve());
-        trial.coder_encode(i.cum_freq, i.freq, i.tot_freq);
-        out_stream_cut(len);
+        const vorkade trial =
+            encode_on_copy(c, [&](vorkade& t) { t.coder_encode(i.cum_freq, i.freq, i.tot_freq); }).coder;
         if (trial.window().low == 0xFFFFFFFF) return i;  // a shift would have left the low byte 0
     }
     return std::nullopt;

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "CODER/encode_on_copy.h"
 #include "tests/interval_harness.h"
 
 namespace {
@@ -46,15 +47,11 @@ constexpr sequence_kind kinds[] = {
 // small shows as a count here, not as a write past the buffer.
 template <class Coder>
 uint32_t written_by_byte_and_flush(const Coder& coder, const byte_intervals& b) {
-    Coder trial = coder;
-    const uint32_t len = out_stream.len;
-    out_stream_reserve(trial.output_reserve() + 4096);
-    trial.coder_encode(b.first.cum_freq, b.first.freq, b.first.tot_freq);
-    if (b.escape) trial.coder_encode(b.index.cum_freq, b.index.freq, b.index.tot_freq);
-    trial.coder_flush();
-    const uint32_t written = out_stream.len - len;
-    out_stream_cut(len);
-    return written;
+    return encode_on_copy(coder, [&](Coder& trial) {
+               trial.coder_encode(b.first.cum_freq, b.first.freq, b.first.tot_freq);
+               if (b.escape) trial.coder_encode(b.index.cum_freq, b.index.freq, b.index.tot_freq);
+               trial.coder_flush();
+           }, 4096).written;
 }
 
 TYPED_TEST(OutputReserve, NoByteAndFlushWritesMoreThanReserved) {
