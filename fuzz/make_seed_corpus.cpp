@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_harness.h"
+#include "generators/generated_inputs.h"
 
 namespace {
 
@@ -29,29 +30,6 @@ struct seed_input {
     bytes data;
     bool long_decode = false;  // named by a selector that lifts the decode target's cap
 };
-
-// A fixed linear congruential sequence, so the corpus is the same everywhere.
-bytes noise(size_t n, uint32_t seed) {
-    bytes b(n);
-    for (uint8_t& v : b) {
-        seed = seed * 1103515245u + 12345u;
-        v = static_cast<uint8_t>(seed >> 16);
-    }
-    return b;
-}
-
-// Words of a small alphabet with a skewed choice of letters: long enough to
-// pass several rescales of the model, with bytes that drop out and return.
-bytes skewed_text(size_t n) {
-    static const char letters[] = "eeeeeeetttttaaaooinnsshrdlu  \n,.";
-    bytes b(n);
-    uint32_t seed = 7;
-    for (uint8_t& v : b) {
-        seed = seed * 1103515245u + 12345u;
-        v = static_cast<uint8_t>(letters[(seed >> 16) % (sizeof letters - 1)]);
-    }
-    return b;
-}
 
 // Two MiB of one byte with another every 4 KiB: a container of a few
 // hundred bytes that decodes past the decode target's usual cap.
@@ -71,8 +49,10 @@ std::vector<seed_input> seed_inputs() {
         {"abracadabra", bytes(abra, abra + std::strlen(abra))},
         {"run_300", bytes(300, 0x7A)},
         {"all_bytes", rising},
-        {"noise_200", noise(200, 1)},
-        {"text_700", skewed_text(700)},
+        {"noise_200", generate_input(input_kind::random, 200, 1)},
+        // Long enough to pass several rescales of the model, with bytes that
+        // drop out and return.
+        {"text_700", generate_input(input_kind::text, 700, 7)},
         {"long_run", long_run(), true},
     };
 }

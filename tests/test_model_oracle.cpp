@@ -11,7 +11,7 @@
 #include "MODEL/o0c_v2a.h"
 #include "tests/coder_harness.h"
 #include "tests/recording_coder.h"
-#include "tests/input_generators.h"
+#include "generators/generated_inputs.h"
 #include "tests/reference_model.h"
 
 namespace {

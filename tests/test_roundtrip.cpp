@@ -5,7 +5,7 @@
 #include "CODER/all_coders.h"
 #include "driver/container_format.h"
 #include "tests/coder_harness.h"
-#include "tests/input_generators.h"
+#include "generators/generated_inputs.h"
 #include "tests/typed_coders.h"
 
 namespace {

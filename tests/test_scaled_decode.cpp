@@ -9,8 +9,8 @@
 #include <type_traits>
 
 #include "CODER/all_coders.h"
+#include "generators/generated_inputs.h"
 #include "tests/coder_harness.h"
-#include "tests/input_generators.h"
 #include "tests/typed_coders.h"
 
 namespace {
