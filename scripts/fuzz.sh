@@ -15,7 +15,9 @@ seconds="${1:-150}"
 scripts/install_deps.sh fuzz
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTALVORN_WERROR=ON -DTALVORN_FUZZ=ON -DTALVORN_SANITIZE=address,undefined
-cmake --build build-fuzz --target talvorn_fuzz_decode talvorn_fuzz_round_trip
+# The build's list of targets (TALVORN_FUZZ_TARGETS in fuzz/CMakeLists.txt).
+targets=$(cat build-fuzz/fuzz/talvorn_fuzz_targets.txt)
+cmake --build build-fuzz --target $(for target in $targets; do printf 'talvorn_fuzz_%s ' "$target"; done)
 
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -23,7 +25,7 @@ artifacts=build-fuzz/fuzz-artifacts
 mkdir -p "$artifacts"
 # The targets run side by side, one process each.
 pids=""
-for target in decode round_trip; do
+for target in $targets; do
   work="build-fuzz/fuzz-corpus/$target"
   mkdir -p "$work"
   echo "fuzz: $target for ${seconds}s"
