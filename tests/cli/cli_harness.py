@@ -9,6 +9,7 @@ Environment:
   TALVORN_SANITIZED   set when the programs are built with sanitizers (their
                       shadow memory does not fit under an address-space limit)
 """
+import functools
 import os
 import pty
 import re
@@ -66,6 +67,22 @@ BANNERS = built_banners(BIN_DIR)
 
 def program_path(coder):
     return os.path.abspath(os.path.join(BIN_DIR, "talvorn_" + coder + EXE_SUFFIX))
+
+
+@functools.lru_cache(maxsize=None)
+def generated(kind, size, seed):
+    """`size` bytes of `kind` (text, skewed, random, runs, executable,
+    all_values, least_likely) for `seed`, from the build's talvorn_generate:
+    the same generators as the unit tests', the bench's and perf's inputs."""
+    scratch = tempfile.mkdtemp(prefix="talvorn-generated-")
+    try:
+        tool = os.path.abspath(os.path.join(BIN_DIR, "talvorn_generate" + EXE_SUFFIX))
+        subprocess.run(RUNNER + [tool, kind, str(size), str(seed), "input.bin"], cwd=scratch, check=True,
+                       stdout=subprocess.DEVNULL, timeout=300)
+        with open(os.path.join(scratch, "input.bin"), "rb") as f:
+            return f.read()
+    finally:
+        shutil.rmtree(scratch, True)
 
 
 class Result:

@@ -22,7 +22,7 @@ import tempfile
 import time
 import unittest
 
-from cli_harness import CODERS, CORRUPT, DECODED, FAILED, header_lines, run
+from cli_harness import CODERS, CORRUPT, DECODED, FAILED, generated, header_lines, run
 
 NO_MEMORY = "Decoding...Not enough memory for the buffers\n"
 
@@ -44,18 +44,16 @@ HUGE_LENGTH = 0xFFFFFFFF
 
 def make_inputs():
     """Name -> uncompressed bytes; the small ones are cut at every length."""
-    rng = random.Random(1105)
-    words = [b"entropy ", b"coder ", b"range ", b"carry ", b"the ", b"of ", b"bits\n"]
     return {
         "empty": b"",
         "one_byte": b"A",
         "abracadabra": b"abracadabra",
         "run": b"z" * 300,
         "all_values": bytes(range(256)),
-        "noise": bytes(rng.getrandbits(8) for _ in range(300)),
-        "text": b"".join(rng.choice(words) for _ in range(110)),
-        "large_text": b"".join(rng.choice(words) for _ in range(40000)),
-        "large_noise": bytes(rng.getrandbits(8) for _ in range(60000)),
+        "noise": generated("random", 300, 1105),
+        "text": generated("text", 700, 1105),
+        "large_text": generated("text", 240000, 1105),
+        "large_noise": generated("random", 60000, 1105),
     }
 
 

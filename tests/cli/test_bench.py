@@ -4,12 +4,11 @@ import csv
 import io
 import json
 import os
-import random
 import subprocess
 import unittest
 import xml.etree.ElementTree as ET
 
-from cli_harness import CODERS, RUNNER, ScratchTest, program_path
+from cli_harness import CODERS, RUNNER, ScratchTest, generated, program_path
 
 BENCH = program_path("bench")
 QUICK = ["-i", "1", "-w", "0"]
@@ -32,13 +31,8 @@ class BenchResult:
 
 def sample_files():
     """Inputs by kind: text, an executable-like mix, random, runs, tiny ones."""
-    rng = random.Random(7)
-    words = ["order", "zero", "model", "coder", "range", "the", "a", "of", "bytes", "interval"]
-    text = " ".join(rng.choice(words) for _ in range(6000)).encode()
-    exe = bytes(rng.choice([0, 0, 0, 0xFF, 0x8B, 0x48, rng.randrange(256)]) for _ in range(30000))
-    noise = bytes(rng.randrange(256) for _ in range(20000))
-    runs = b"".join(bytes([rng.randrange(256)]) * rng.randrange(1, 3000) for _ in range(20))
-    return {"text.txt": text, "exe.bin": exe, "noise.bin": noise, "runs.bin": runs,
+    return {"text.txt": generated("text", 30000, 7), "exe.bin": generated("executable", 30000, 7),
+            "noise.bin": generated("random", 20000, 7), "runs.bin": generated("runs", 30000, 7),
             "one.bin": b"x", "empty.bin": b""}
 
 

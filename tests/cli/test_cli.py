@@ -6,7 +6,7 @@ import re
 import unittest
 
 from cli_harness import (CODERS, CORRUPT, DECODED, ENCODED, FAILED, RUNNER, SANITIZED, TIMING, ScratchTest,
-                         program_path, run, usage_block)
+                         generated, program_path, run, usage_block)
 
 TIMING_LINE = re.compile("^" + TIMING + "$")
 
@@ -34,19 +34,16 @@ def limit_address_space():
 
 def sample_files():
     """Name -> content: text, an executable, random bytes, runs, all values."""
-    rng = random.Random(2026)
-    words = [b"order ", b"zero ", b"coder ", b"the ", b"range ", b"of ", b"carry\n"]
-    text = b"".join(rng.choice(words) for _ in range(150000))
     with open(program_path("pindor"), "rb") as f:
         executable = f.read()
     return {
         "empty": b"",
         "one": b"\x61",
         "two": b"\x00\xff",
-        "text": text,
+        "text": generated("text", 800000, 2026),
         "executable": executable,
-        "random": bytes(rng.getrandbits(8) for _ in range(300000)),
-        "runs": b"".join(bytes([rng.getrandbits(8)]) * rng.randint(1, 5000) for _ in range(400)),
+        "random": generated("random", 300000, 2026),
+        "runs": generated("runs", 1000000, 2026),
         "all_values": bytes(range(256)) * 37,
     }
 
