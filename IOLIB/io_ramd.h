@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct input_stream {
     const uint8_t* data = nullptr;
@@ -54,6 +55,17 @@ inline uint32_t get_bytes(uint32_t n) {
 }
 
 inline void put_byte(uint8_t b) { io_ramd_streams::out.data[io_ramd_streams::out.len++] = b; }
+
+// The room after out_stream.len that out_stream_reserve has made. A coder
+// that writes a block backwards writes it at the far end of this room, then
+// hands its bytes over with put_bytes.
+inline uint8_t* out_stream_room() { return io_ramd_streams::out.data + io_ramd_streams::out.len; }
+
+// Appends n bytes from p, which may lie in out_stream_room().
+inline void put_bytes(const uint8_t* p, uint32_t n) {
+    std::memmove(io_ramd_streams::out.data + io_ramd_streams::out.len, p, n);
+    io_ramd_streams::out.len += n;
+}
 
 // Buffers, allocated once per run and kept until the process ends. Each
 // throws std::bad_alloc when the memory cannot be had.
