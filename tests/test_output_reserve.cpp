@@ -78,4 +78,25 @@ TYPED_TEST(OutputReserve, NoByteAndFlushWritesMoreThanReserved) {
     }
 }
 
+// The costliest bytes the model can make: each one new, its escape of freq 1
+// among the largest total, its index at an end of 257, so that a coder
+// writes as many bytes per interval as it ever does. Long enough to pass
+// the ends of a block-wise coder's blocks, with the reserve checked at every
+// byte of the first thousands and at a spread of bytes after them.
+TYPED_TEST(OutputReserve, NarrowestIntervalsWriteNoMoreThanReserved) {
+    std::mt19937_64 rng(7);
+    interval_encoder<TypeParam> e(1 << 16);
+    for (size_t n = 0; n < 40000; ++n) {
+        const byte_intervals b{{static_cast<uint32_t>(rng() % CODER_MAX_TABLE_TOTAL), 1, CODER_MAX_TABLE_TOTAL},
+                               true,
+                               {rng() % 2 == 0 ? 0 : CODER_MAX_INDEX_TOTAL - 1, 1, CODER_MAX_INDEX_TOTAL}};
+        if (n < 3000 || n % 997 == 0 || n % 32768 > 32760) {
+            const uint32_t reserve = e.coder.output_reserve();
+            ASSERT_LE(written_by_byte_and_flush(e.coder, b), reserve) << "byte " << n;
+        }
+        e.encode(b.first);
+        e.encode(b.index);
+    }
+}
+
 }  // namespace
