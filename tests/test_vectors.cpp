@@ -125,6 +125,19 @@ const std::map<std::string, std::vector<vector_case>>& pinned_vectors() {
             {"held byte settles with a carry", {0xD4, 0xB1, 0xCC}, "D4 00 0C 93 FE 00 00"},
             {"held byte open at the flush", {0x78, 0x0C}, "77 FF E3 A5 00"},
         }},
+        {"rans", {
+            {"empty", {}, "00 80 00 00"},
+            {"0x61", {0x61}, "00 80 61 1F 00"},
+            {"0x00", {0x00}, "00 80 00 80 00"},
+            {"0xFF", {0xFF}, "00 80 FE 81 00"},
+            {"abc", abc, "01 B2 61 24 80 59 E1"},
+            {"four 0x61", repeat(0x61, 4), "01 FF 60 DE ED"},
+            {"700 0x7A", repeat(0x7A, 700), "35 6C 79 F5 E1"},
+            {"abracadabra", abracadabra, "09 B3 61 40 A3 3F 2C 59 77 CC 7C"},
+            {"rising", rising(), "02 2A 00 F1 CF AE 24 65", 247},
+            {"a block filled exactly, then an empty one", repeat(0x00, 65535), "3A 5B 00 B7 AD 6B CD 1D", 17},
+            {"one interval into the second block", repeat(0x00, 65536), "3A 5B 00 B7 AD 6B CD 1D", 17},
+        }},
     };
     return vectors;
 }
