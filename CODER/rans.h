@@ -32,7 +32,6 @@
 
 #include "CODER/coder_traits.h"
 #include "CODER/rans_slots.h"
-#include "CODER/total_divisor.h"
 #include "IOLIB/io_ramd.h"
 #include "MODEL/coder_interface.h"
 #include "MODEL/corrupt_input.h"
@@ -70,10 +69,8 @@ struct rans {
     void coder_init_encoder() { kept = 0; }
 
     void coder_encode(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
-        const total_divisor by(tot_freq);
-        const uint32_t start = rans_slot_of(cum_freq, by);
-        const uint32_t width = rans_slot_of(cum_freq + freq, by) - start;
-        rans_block_slots::interval[kept] = start | (width - 1) << 16;
+        const rans_interval slots = rans_slots_of(cum_freq, freq, tot_freq);
+        rans_block_slots::interval[kept] = slots.start | (slots.width - 1) << 16;
         if (++kept == RANS_BLOCK) {
             write_block(kept);
             kept = 0;
@@ -123,10 +120,8 @@ struct rans {
     uint32_t coder_get_freq(uint32_t tot_freq) const { return rans_count_of(state & (RANS_SLOTS - 1), tot_freq); }
 
     void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
-        const total_divisor by(tot_freq);
-        const uint32_t start = rans_slot_of(cum_freq, by);
-        const uint32_t width = rans_slot_of(cum_freq + freq, by) - start;
-        state = width * (state >> RANS_SLOT_BITS) + (state & (RANS_SLOTS - 1)) - start;
+        const rans_interval slots = rans_slots_of(cum_freq, freq, tot_freq);
+        state = slots.width * (state >> RANS_SLOT_BITS) + (state & (RANS_SLOTS - 1)) - slots.start;
         // Bytes to take: one per whole byte of leading zeros beyond the
         // first bit (the state is at least 128 * 32 = 2^12, so at most two).
         const uint32_t n = (static_cast<uint32_t>(std::countl_zero(state)) - 1) / 8;

@@ -37,3 +37,15 @@ inline uint32_t rans_slot_of(uint32_t count, const total_divisor& by) {
 inline uint32_t rans_count_of(uint32_t slot, uint32_t tot_freq) {
     return ((slot + 1) * tot_freq - 1) >> RANS_SLOT_BITS;
 }
+
+// The slots of the interval [cum, cum + freq) of tot_freq.
+struct rans_interval {
+    uint32_t start;
+    uint32_t width;  // 32 .. 2^16
+};
+
+inline rans_interval rans_slots_of(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
+    const total_divisor by(tot_freq);
+    const uint32_t start = rans_slot_of(cum_freq, by);
+    return {start, rans_slot_of(cum_freq + freq, by) - start};
+}
