@@ -13,13 +13,6 @@
 #include "MODEL/o0c_v2a.h"
 #include "driver/container.h"
 
-// The first byte of every fuzz input names the coder, so that all coders
-// share one corpus; any value picks one.
-template <class F>
-void with_selected_coder(uint8_t selector, F&& fn) {
-    with_coder_at(selector % CODER_COUNT, fn);
-}
-
 // The decode target caps what one input may produce, so that a run of
 // zeros decodes quickly: 2^18 bytes, far beyond what a few kilobytes of
 // payload describe for most coders. A selector byte from LONG_DECODES up (one
@@ -32,7 +25,17 @@ static_assert(CODER_COUNT <= 256 - LONG_DECODES, "every coder needs a selector t
 
 // The selector that picks the coder at `index` in all_coders and lifts the cap.
 inline uint8_t long_decode_selector(size_t index) {
-    return static_cast<uint8_t>(LONG_DECODES + (index + CODER_COUNT - LONG_DECODES % CODER_COUNT) % CODER_COUNT);
+    return static_cast<uint8_t>(LONG_DECODES + index);
+}
+
+// The first byte of every fuzz input names the coder, so that all coders
+// share one corpus; any value picks one. The long-decode selectors count
+// from LONG_DECODES, so that a coder appended to the list changes no other
+// coder's selectors, nor its seeds.
+template <class F>
+void with_selected_coder(uint8_t selector, F&& fn) {
+    const uint32_t from = selector >= LONG_DECODES ? LONG_DECODES : 0;
+    with_coder_at((selector - from) % CODER_COUNT, fn);
 }
 
 // Encodes in_stream into a container in out_stream, as the programs do.
