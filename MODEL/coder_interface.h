@@ -37,6 +37,14 @@
 // After coder_scale(T) comes either coder_decode_bounds, or coder_count(T)
 // and then coder_decode_update(.., T), as after coder_get_freq(T).
 //
+// A decoder that can tell whether the payload ended as its encoder ended it
+// (ending_decoder below) offers
+//
+//   coder_end_decoder()                    after the last interval decoded;
+//                                          throws corrupt_input where the
+//                                          coder's state says the payload
+//                                          was damaged
+//
 // Two facts for the driver's bounds, outside the interface proper:
 //   max_overread     bytes a decoder may ask for past the end of a complete
 //                    payload written by its encoder;
@@ -84,6 +92,9 @@ concept scaled_decoder = order0_coder<C> && requires(C& c, uint32_t v) {
     { c.coder_count(v) } -> std::same_as<uint32_t>;
     c.coder_decode_bounds(v, v);
 };
+
+template <class C>
+concept ending_decoder = order0_coder<C> && requires(const C& c) { c.coder_end_decoder(); };
 
 // The three module names a program prints in its "Includes:" line.
 struct coder_banner {

@@ -255,8 +255,9 @@ void encode_file(Coder& coder) {
 // bytes; `coder` then holds the final state. A decoder that has asked for
 // more than Coder::max_overread bytes past the input has met a truncated
 // payload: that is corrupt input, found after at most one output byte, well
-// inside the input's zero tail. The width is chosen as in encode_file, by the
-// decoder's choice.
+// inside the input's zero tail. A decoder that can check the payload's end
+// does so after the last byte. The width is chosen as in encode_file, by
+// the decoder's choice.
 template <order0_coder Coder, class W = model_lanes8>
 void decode_file(Coder& coder) {
 #if defined(TALVORN_MODEL_AVX2)
@@ -275,6 +276,7 @@ void decode_file(Coder& coder) {
         if (in_stream.pos > read_limit) raise_corrupt_input();
         put_byte(static_cast<uint8_t>(symbol));
     }
+    if constexpr (ending_decoder<Coder>) c.coder_end_decoder();
     coder = c;
 }
 

@@ -1,28 +1,21 @@
 // The rans decoder's checks at its blocks' ends: a block's state outside
 // [2^23, 2^31) at its start, or other than 2^23 at its end, is corrupt
-// input. A damaged byte anywhere in a block leaves its end state wrong, so
-// damage that the model's own checks let through is found there.
+// input, so much damage that the model's own checks let through is found
+// there.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 
 #include "CODER/rans.h"
 #include "MODEL/corrupt_input.h"
-#include "tests/coder_harness.h"
+#include "generators/generated_inputs.h"
+#include "tests/interval_harness.h"
 
 namespace {
 
-// Text-like bytes, more than one block of intervals long.
-bytes two_blocks_of_text() {
-    static const char letters[] = "eeeeeeetttttaaaooinnsshrdlu  \n,.";
-    bytes b(70000);
-    uint32_t seed = 11;
-    for (uint8_t& v : b) {
-        seed = seed * 1103515245u + 12345u;
-        v = static_cast<uint8_t>(letters[(seed >> 16) % (sizeof letters - 1)]);
-    }
-    return b;
-}
+// Text, more than one block of intervals long.
+bytes two_blocks_of_text() { return generate_input(input_kind::text, 70000, 11); }
 
 bool decodes_as_corrupt(const bytes& payload, uint32_t length) {
     try {
@@ -51,16 +44,48 @@ TEST(RansBlocks, StateOutsideItsRangeAtTheStartIsCorrupt) {
     }
 }
 
-TEST(RansBlocks, DamageInABlockShowsAtItsEnd) {
-    const bytes input = two_blocks_of_text();
+// A block whose last interval is narrow (32 slots): coding it first, from
+// 2^23, the encoder shifts out one byte, the block's last, which the decoder
+// shifts into that state after its last interval there. So every bit of it
+// reaches a state that the block's end compares with 2^23. (Damage further
+// from the end may go unnoticed: a decoder led astray can fall back into
+// step with the encoder before the block ends, and the model with it.)
+TEST(RansBlocks, DamageInAFullBlocksLastByteShowsAtItsEnd) {
+    std::mt19937 rng(3);
+    interval_list list;
+    while (list.size() < RANS_BLOCK - 1) {
+        const uint32_t freq = 1 + static_cast<uint32_t>(rng() % 300);
+        list.push_back({static_cast<uint32_t>(rng() % (2048 - freq + 1)), freq, 2048});
+    }
+    list.push_back({0, 1, 2048});
+    const bytes payload = encode_intervals<rans>(list);
+    ASSERT_TRUE(decodes_back<rans>(payload, list));
+    ASSERT_EQ(hex(bytes(payload.end() - RANS_BLOCK_HEAD_BYTES, payload.end())), "00 80 00 00 00 80 00 00")
+        << "the flush's empty block follows";
+    const size_t last = payload.size() - 1 - RANS_BLOCK_HEAD_BYTES;
+    for (uint32_t bit = 0; bit < 8; ++bit) {
+        SCOPED_TRACE(testing::Message() << "bit " << bit);
+        bytes damaged = payload;
+        damaged[last] ^= static_cast<uint8_t>(1u << bit);
+        load_input(damaged);
+        rans coder{};
+        coder.coder_init_decoder();
+        EXPECT_THROW((void)decodes_each(coder, list), corrupt_input);
+    }
+}
+
+// The payload's last block is partial; the decoder checks its end after the
+// last byte it decodes.
+TEST(RansBlocks, DamageInThePayloadsLastByteShowsAtItsEnd) {
+    const bytes input = generate_input(input_kind::text, 1000, 4);
     const bytes payload = encode_payload<rans>(input);
-    for (size_t at = RANS_STATE_BYTES; at < RANS_STATE_BYTES + 300; ++at) {
-        for (uint8_t flip : {uint8_t{0x01}, uint8_t{0x80}}) {
-            SCOPED_TRACE(testing::Message() << "byte " << at << " xor " << int{flip});
-            bytes damaged = payload;
-            damaged[at] ^= flip;
-            ASSERT_TRUE(decodes_as_corrupt(damaged, static_cast<uint32_t>(input.size())));
-        }
+    const uint32_t length = static_cast<uint32_t>(input.size());
+    ASSERT_EQ(decode_payload<rans>(payload, length).output, input);
+    for (uint32_t bit = 0; bit < 8; ++bit) {
+        SCOPED_TRACE(testing::Message() << "bit " << bit);
+        bytes damaged = payload;
+        damaged.back() ^= static_cast<uint8_t>(1u << bit);
+        EXPECT_TRUE(decodes_as_corrupt(damaged, length));
     }
 }
 
