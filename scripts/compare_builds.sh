@@ -10,7 +10,8 @@
 # programs themselves (their /t cycle counts) the same way.
 #
 # Fails when any compressed size, or any program's output, differs between
-# the two builds: a speed-up is only one when every byte stays the same.
+# the two builds: a speed-up is only one when every byte stays the same
+# (but for the coders given with -x, whose format the change alters).
 #
 # Usage: scripts/compare_builds.sh [options] BASE NEW FILE...
 #   BASE, NEW   commits (anything git rev-parse takes), or "." for the
@@ -31,6 +32,9 @@
 #               measures the model's two vector widths against each other)
 #   -p CODERS   also time the programs talvorn_<coder> with /t, for these
 #               coders (separated by commas)
+#   -x CODERS   coders whose bytes the change is meant to alter (a new
+#               format): their sizes and files are not compared between
+#               the builds; every round trip is still checked
 #   -o DIR      where the builds are kept and reused (default
 #               ${TMPDIR:-/tmp}/talvorn-compare); a commit's build is
 #               reused, the working tree's is brought up to date
@@ -45,8 +49,9 @@ new_cmake=""
 base_env=""
 new_env=""
 programs=""
+changed=""
 out_dir="${TMPDIR:-/tmp}/talvorn-compare"
-while getopts r:i:c:b:B:N:e:n:p:o: opt; do
+while getopts r:i:c:b:B:N:e:n:p:x:o: opt; do
     case $opt in
         r) rounds=$OPTARG ;;
         i) runs=$OPTARG ;;
@@ -57,6 +62,7 @@ while getopts r:i:c:b:B:N:e:n:p:o: opt; do
         e) base_env=$OPTARG ;;
         n) new_env=$OPTARG ;;
         p) programs=$(echo "$OPTARG" | tr ',' ' ') ;;
+        x) changed=$(echo "$OPTARG" | tr ',' ' ') ;;
         o) out_dir=$OPTARG ;;
         *) sed -n '/^# Usage/,/^set -eu/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
     esac
@@ -161,6 +167,7 @@ while [ "$round" -le "$rounds" ]; do
         for b in $order; do bench_run "$b" "$f"; done
         for coder in $programs; do
             for b in $order; do program_run "$b" "$coder" "$f"; done
+            case " $changed " in *" $coder "*) continue ;; esac
             cmp -s "$work/base.$coder.$(basename "$f").packed" "$work/new.$coder.$(basename "$f").packed" ||
                 { echo "talvorn_$coder: the two builds write different files for $f" >&2; exit 1; }
         done
@@ -169,7 +176,7 @@ while [ "$round" -le "$rounds" ]; do
 done
 
 # Every (input, coder) must have one size for both builds.
-sizes=$(awk '{ print $2, $3, $4 }' "$work/bench" | sort -u | awk '{ print $1, $2 }' | uniq -d)
+sizes=$(awk -v changed=" $changed " 'index(changed, " " $3 " ") == 0 { print $2, $3, $4 }' "$work/bench" | sort -u | awk '{ print $1, $2 }' | uniq -d)
 if [ -n "$sizes" ]; then
     echo "compressed sizes differ between the builds for: $sizes" >&2
     exit 1
