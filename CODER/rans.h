@@ -106,7 +106,8 @@ struct rans {
     void write_block(uint32_t n) const {
         uint8_t* const end = out_stream_room() + block_bytes(n);
         uint8_t* p = end;
-        // x codes the interval at hand, y the one before it.
+        // x is the state that interval k is coded on, y the other one (that
+        // of k + 1, coded just before, and of k - 1, coded next).
         uint32_t x = RANS_STATE_LOW;
         uint32_t y = RANS_STATE_LOW;
         for (uint32_t k = n; k-- > 0;) {
