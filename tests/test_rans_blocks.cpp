@@ -34,13 +34,19 @@ TEST(RansBlocks, StateOutsideItsRangeAtTheStartIsCorrupt) {
         const char* name;
         uint8_t first, second;
     };
-    for (const case_ c : {case_{"2^31 and above", 0x80, payload[1]}, case_{"below 2^23", 0x00, 0x7F},
-                          case_{"far below", 0x00, 0x00}}) {
-        SCOPED_TRACE(c.name);
-        bytes damaged = payload;
-        damaged[0] = c.first;
-        damaged[1] = c.second;
-        EXPECT_TRUE(decodes_as_corrupt(damaged, static_cast<uint32_t>(input.size())));
+    // Either state: the even intervals' first, the odd ones' after it.
+    for (const size_t at : {size_t{0}, size_t{RANS_STATE_BYTES}}) {
+        for (const case_ c : {case_{"2^31 and above", 0x80, payload[at + 1]}, case_{"below 2^23", 0x00, 0x7F},
+                              case_{"far below", 0x00, 0x00}}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", state at byte " << at);
+            bytes damaged = payload;
+            damaged[at] = c.first;
+            damaged[at + 1] = c.second;
+            // Found as the states are read, before any interval.
+            load_input(damaged);
+            rans coder{};
+            EXPECT_THROW(coder.coder_init_decoder(), corrupt_input);
+        }
     }
 }
 
