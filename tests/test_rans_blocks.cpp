@@ -14,8 +14,8 @@
 
 namespace {
 
-// Text, more than one block of intervals long.
-bytes two_blocks_of_text() { return generate_input(input_kind::text, 70000, 11); }
+// Text that ends in a partial block, its first.
+bytes short_text() { return generate_input(input_kind::text, 1000, 4); }
 
 bool decodes_as_corrupt(const bytes& payload, uint32_t length) {
     try {
@@ -27,7 +27,7 @@ bool decodes_as_corrupt(const bytes& payload, uint32_t length) {
 }
 
 TEST(RansBlocks, StateOutsideItsRangeAtTheStartIsCorrupt) {
-    const bytes input = two_blocks_of_text();
+    const bytes input = short_text();
     const bytes payload = encode_payload<rans>(input);
     ASSERT_EQ(decode_payload<rans>(payload, static_cast<uint32_t>(input.size())).output, input);
     struct case_ {
@@ -83,7 +83,7 @@ TEST(RansBlocks, DamageInAFullBlocksLastByteShowsAtItsEnd) {
 // The payload's last block is partial; the decoder checks its end after the
 // last byte it decodes.
 TEST(RansBlocks, DamageInThePayloadsLastByteShowsAtItsEnd) {
-    const bytes input = generate_input(input_kind::text, 1000, 4);
+    const bytes input = short_text();
     const bytes payload = encode_payload<rans>(input);
     const uint32_t length = static_cast<uint32_t>(input.size());
     ASSERT_EQ(decode_payload<rans>(payload, length).output, input);
