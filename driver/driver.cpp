@@ -134,8 +134,13 @@ run_error store_target(const run_settings& settings, run_files& files) {
     files.source = nullptr;
     if (!files.target.prepare(out_stream.data, out_stream.len)) return run_error::cannot_write_target;
     std::fflush(stdout);
-    if (settings.timing_mode == timing::shown_and_stored && !files.cycles.commit()) {
-        return run_error::cannot_write_timing;
+    if (settings.timing_mode != timing::shown_and_stored) {
+        return files.target.commit() ? run_error::none : run_error::cannot_write_target;
     }
-    return files.target.commit() ? run_error::none : run_error::cannot_write_target;
+    switch (commit_in_order(files.cycles, files.target)) {
+        case committed::both: return run_error::none;
+        case committed::not_first: return run_error::cannot_write_timing;
+        case committed::not_second: return run_error::cannot_write_target;
+    }
+    return run_error::cannot_write_target;
 }

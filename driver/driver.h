@@ -64,8 +64,10 @@ struct run_files {
 // are two different files, and with "/r" that neither is "rkgraph.tim".
 run_error open_files(const run_settings& settings, run_files& files);
 
-// Writes out_stream with one write into the target's new file, flushes the
-// console (a closed pipe on standard output ends the run here, before
-// anything is replaced), then puts "rkgraph.tim", if `settings` asked for
-// it, and the target in place, in that order.
+// Writes out_stream with one write into the target's new file (or reserves
+// its room where the target is written in place), flushes the console (a
+// closed pipe on standard output ends the run here, before anything is
+// replaced), then puts "rkgraph.tim", if `settings` asked for it, and the
+// target in place, in that order, taking "rkgraph.tim" back where the
+// target fails.
 run_error store_target(const run_settings& settings, run_files& files);

@@ -7,37 +7,48 @@
 #include <cstdio>
 #include <string>
 
+// How far commit_in_order got: both files in place, or which one failed.
+enum class committed { both, not_first, not_second };
+
 // A file written in full before anything of what it replaces is lost.
 //
 // A path that names a regular file or nothing yet gets a new file beside the
 // destination (".NAME.talvorn-XXXXXX", created in the destination's own
 // directory and so on its file system; NAME at most the first 100 bytes of
-// the destination's name, whole characters); prepare() writes the bytes
-// there, carries what decides who may use the old file (owner and group,
-// extended attributes and ACLs, then the permission bits) and flushes it to
-// the disk; commit() renames it onto the destination. Until commit()
-// succeeds the destination is as it was; discard(), the destructor and every
-// signal whose default would end the process (on Windows every console event
-// that ends it) remove the new file.
+// the destination's name, whole characters); prepare() carries what decides
+// who may use the old file (owner and group, ACLs and the extended
+// attributes that are not about the old bytes, then the permission bits),
+// writes the bytes there, so that the write clears what a write by this user
+// clears, and flushes it to the disk; commit() renames it onto the
+// destination. Until commit() succeeds the destination is as it was;
+// discard(), the destructor and every signal whose default would end the
+// process (on Windows every console event that ends it) remove the new file.
 //
 // The destination is opened for writing (not created, not truncated) before
-// anything else, so the system decides whether this user may write it as it
-// does for the shell's '>': a read-only file, a FIFO nobody reads, a link the
-// kernel's link protection refuses are refused. Through a symbolic link the
-// file it leads to is the one replaced (a dangling link's destination is
-// created; on Windows the rename replaces the link itself); other hard links
-// to the old file keep its old bytes.
+// anything else, and on Linux once more as the shell's '>' opens it, so the
+// system decides whether this user may write it as it does for '>': a
+// read-only file, a FIFO nobody reads, a link the kernel's link protection
+// refuses, another user's file or FIFO that fs.protected_regular or
+// fs.protected_fifos keeps are refused. Through a symbolic link the file it
+// leads to is the one replaced (a dangling link's destination is created; on
+// Windows the rename replaces the link itself); on Linux each link is read
+// through a descriptor of its directory and followed only where the kernel
+// would follow it. Other hard links to the old file keep its old bytes.
 //
 // Where no new file can be made or put in place but the old one may be
-// written (a directory that takes no new files, a sticky directory, a file
-// mounted over the path, an owner, attribute or mode this user cannot give a
-// new file), commit() writes the whole result into the old file in place,
-// after the result is complete: not atomic, but the file keeps its owner,
-// mode and ACLs.
+// written (a directory that takes no new files or lets none go, a sticky
+// directory, a file mounted over the path, an owner, attribute or mode this
+// user cannot give a new file), the whole result is written into the old
+// file in place, after the result is complete: not atomic, but the file
+// keeps its owner, mode and ACLs. prepare() reserves the room first, without
+// changing the file's size, so that a full disk or a file size limit fails
+// the run before a byte of it changes.
 //
 // A path that names something other than a regular file (a device such as
 // /dev/null, a terminal, a pipe) is written directly at commit(), since it
-// cannot be replaced and must not be.
+// cannot be replaced and must not be; so is a path that names one of the
+// process's own descriptors (/dev/stdout, /proc/self/fd/N), written to that
+// descriptor.
 class output_file {
 public:
     output_file() = default;
@@ -50,14 +61,17 @@ public:
     // a file at the path that this user may not write.
     bool create(const char* path);
     // Writes `size` bytes at `data`, which must stay as they are until
-    // commit(), into the new file and makes it whole on the disk. False when
-    // any step fails; the destination is then as it was and the new file gone.
+    // commit(), into the new file and makes it whole on the disk, or reserves
+    // their room in the old file. False when any step fails; the destination
+    // is then as it was and the new file gone.
     bool prepare(const void* data, size_t size);
     // Puts the prepared bytes in place. False when that fails; a replaced
     // destination is then as it was, one written in place may be damaged.
     bool commit();
     // Closes and removes the new file; the destination stays as it was.
     void discard();
+
+    friend committed commit_in_order(output_file& first, output_file& second);
 
 private:
     enum class writing { nothing, new_file, in_place, directly };
@@ -73,8 +87,22 @@ private:
     int directory_ = -1;  // the destination's directory, where the new file is
     int new_file_ = -1;
     std::string name_;    // the destination's name in that directory
+    // What commit_in_order may take back after this file's commit: the old
+    // file swapped under the new file's name, or a destination that did not
+    // exist before.
+    enum class undo { nothing, swap_back, remove } undo_ = undo::nothing;
+    bool commit_undoably();
+    void take_back();
+    void settle();
 #endif
 };
+
+// Commits `first`, then `second`, the ending signals held across both, so
+// that a run ends with both in place or neither where the system allows:
+// where `second` fails, `first` is put back as it was (on Linux, a file that
+// replaced another by a rename that swapped the two, or a file that did not
+// exist before; a file written in place or directly stays written).
+committed commit_in_order(output_file& first, output_file& second);
 
 // True when writing `a` and writing `b` would put two results into one file:
 // the same name in the same directory once symbolic links are followed, or

@@ -4,7 +4,9 @@
 #include "PLATFORM/platform_text.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -15,10 +17,13 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 #if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #endif
 #endif
@@ -190,7 +195,7 @@ struct pending_file {
 };
 pending_file pending[PENDING_SLOTS];
 
-void remove_pending(int slot) { unlinkat(pending[slot].directory, pending[slot].name, 0); }
+bool remove_pending(int slot) { return unlinkat(pending[slot].directory, pending[slot].name, 0) == 0; }
 
 // Every signal whose default action ends the process, but SIGKILL and
 // SIGSTOP, which cannot be caught; the real-time signals are added where
@@ -255,40 +260,119 @@ bool may_write_in_place(int error) {
            error == EOPNOTSUPP || error == ENOTSUP;
 }
 
-// Follows symbolic links from `path` to the name that is not one (it may not
-// exist yet: a dangling link's destination is created). False for a loop.
-bool resolve_links(const char* path, std::string& resolved) {
-    constexpr int MAX_LINKS = 40;
-    resolved = path;
-    for (int hops = 0; hops < MAX_LINKS; ++hops) {
-        struct stat st {};
-        if (lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
-        char link[4096];
-        ssize_t n = readlink(resolved.c_str(), link, sizeof link);
-        if (n <= 0 || static_cast<size_t>(n) >= sizeof link) return false;
-        std::string directory, name;
-        split_path(resolved, directory, name);
-        resolved = link[0] == '/' ? std::string(link, static_cast<size_t>(n))
-                                  : directory + std::string(link, static_cast<size_t>(n));
+#if defined(O_PATH)
+// A directory this user may search and write but not list is a place for the
+// new file all the same.
+constexpr int DIRECTORY_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int DIRECTORY_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+#if defined(__linux__)
+// fs.protected_symlinks: a link in a sticky, world-writable directory is
+// followed only by its owner, or where the directory's owner owns it too.
+// Where the setting cannot be read the rule is taken to hold.
+bool may_follow(int directory, const struct stat& link) {
+    int fd = open("/proc/sys/fs/protected_symlinks", O_RDONLY | O_CLOEXEC);
+    char setting = '1';
+    if (fd >= 0) {
+        if (read(fd, &setting, 1) != 1) setting = '1';
+        close(fd);
+    }
+    struct stat st {};
+    if (setting == '0') return true;
+    if (fstat(directory, &st) != 0) return false;
+    return (st.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) || link.st_uid == geteuid() ||
+           link.st_uid == st.st_uid;
+}
+
+// Reads the symbolic link `name` in `directory` into `target`, through a
+// descriptor of the link itself, so that the owner the rule looks at is the
+// owner of the link read. False where `name` is no link (it may not exist);
+// `refused` is then set where it is one that cannot be followed.
+bool read_link(int directory, const std::string& name, std::string& target, bool& refused) {
+    refused = false;
+    int link = openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (link < 0) {
+        refused = errno != ENOENT;
+        return false;
+    }
+    struct stat st {};
+    char text[4096];
+    ssize_t n = -1;
+    bool is_link = fstat(link, &st) == 0 && S_ISLNK(st.st_mode);
+    if (is_link && may_follow(directory, st)) n = readlinkat(link, "", text, sizeof text);
+    close(link);
+    refused = is_link && (n <= 0 || static_cast<size_t>(n) >= sizeof text);
+    if (!is_link || refused) return false;
+    target.assign(text, static_cast<size_t>(n));
+    return true;
+}
+
+// The directory of this process's own descriptors, whose entries lead to
+// open files, not to names: /dev/stdout and /dev/fd/N lead there.
+bool is_own_descriptor_directory(int directory) {
+    struct stat st {};
+    struct stat own {};
+    if (fstat(directory, &st) != 0) return false;
+    for (const char* path : {"/proc/self/fd", "/proc/thread-self/fd"}) {
+        if (stat(path, &own) == 0 && own.st_dev == st.st_dev && own.st_ino == st.st_ino) return true;
     }
     return false;
 }
-
-// Opens the directory that `path` names a file in, links followed, and
-// leaves the file's name there in `name`.
-int open_directory_of(const char* path, std::string& name) {
-    std::string resolved, directory;
-    if (!resolve_links(path, resolved)) return -1;
-    split_path(resolved, directory, name);
-    if (name.empty() || name.size() >= sizeof pending[0].name) return -1;
-#if defined(O_PATH)
-    // A directory this user may search and write but not list is a place
-    // for the new file all the same.
-    constexpr int DIRECTORY_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
 #else
-    constexpr int DIRECTORY_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+bool read_link(int directory, const std::string& name, std::string& target, bool& refused) {
+    struct stat st {};
+    char text[4096];
+    refused = false;
+    if (fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) return false;
+    ssize_t n = readlinkat(directory, name.c_str(), text, sizeof text);
+    refused = n <= 0 || static_cast<size_t>(n) >= sizeof text;
+    if (refused) return false;
+    target.assign(text, static_cast<size_t>(n));
+    return true;
+}
+
+bool is_own_descriptor_directory(int) { return false; }
 #endif
-    return open(directory.empty() ? "." : directory.c_str(), DIRECTORY_FLAGS);
+
+// Opens the directory in which writing `path` makes or replaces a file and
+// leaves the file's name there in `name`. Symbolic links at the end of the
+// path are followed as the kernel follows them (those before it the kernel
+// follows itself), each read through a descriptor of the directory it is
+// in, so that a link planted after a look is never followed by its name.
+// `descriptor` is N where the path leads to this process's descriptor N,
+// -1 otherwise. -1 for a loop, a link the kernel would not follow, a
+// missing directory.
+int open_directory_of(const char* path, std::string& name, int& descriptor) {
+    constexpr int MAX_LINKS = 40;
+    descriptor = -1;
+    std::string directory_path, target;
+    split_path(path, directory_path, name);
+    int directory = open(directory_path.empty() ? "." : directory_path.c_str(), DIRECTORY_FLAGS);
+    for (int hops = 0; directory >= 0 && !name.empty() && name.size() < sizeof pending[0].name; ++hops) {
+        if (is_own_descriptor_directory(directory)) {
+            char* end = nullptr;
+            long number = std::strtol(name.c_str(), &end, 10);
+            if (*end != '\0' || number < 0 || number > INT_MAX) break;
+            descriptor = static_cast<int>(number);
+            return directory;
+        }
+        bool refused = false;
+        if (!read_link(directory, name, target, refused)) {
+            if (refused) break;
+            return directory;
+        }
+        if (hops == MAX_LINKS) break;
+        split_path(target, directory_path, name);
+        int next = target[0] == '/' ? open(directory_path.c_str(), DIRECTORY_FLAGS)
+                                    : openat(directory, directory_path.empty() ? "." : directory_path.c_str(),
+                                             DIRECTORY_FLAGS);
+        close(directory);
+        directory = next;
+    }
+    if (directory >= 0) close(directory);
+    return -1;
 }
 
 // Creates the new file in `directory` under a fresh name, left in `slot_name`.
@@ -309,10 +393,20 @@ int create_new_file(int directory, const std::string& prefix, char* slot_name, m
 }
 
 #if defined(__linux__)
-// Copies every extended attribute of `from` to `to`, the ACL
-// ("system.posix_acl_access") among them. A new file that inherited an ACL
-// from its directory loses it where the old file had none. False, with
-// errno set, when one of them cannot be copied.
+// What vouches for the old bytes rather than saying who may use the file: a
+// file capability (which a write drops, as it must never reach new content)
+// and the integrity records that measured the old bytes.
+bool about_the_old_bytes(const char* name) {
+    for (const char* kept_back : {"security.capability", "security.ima", "security.evm"}) {
+        if (std::strcmp(name, kept_back) == 0) return true;
+    }
+    return false;
+}
+
+// Copies the extended attributes of `from` to `to`, the ACL
+// ("system.posix_acl_access") among them, but those about the old bytes. A
+// new file that inherited an ACL from its directory loses it where the old
+// file had none. False, with errno set, when one of them cannot be copied.
 bool carry_extended_attributes(int from, int to) {
     ssize_t size = flistxattr(from, nullptr, 0);
     if (size < 0) return errno == ENOTSUP;  // none on this file system
@@ -323,6 +417,7 @@ bool carry_extended_attributes(int from, int to) {
     bool acl_carried = false;
     std::vector<char> value;
     for (const char* name = names.data(); name < names.data() + size; name += std::strlen(name) + 1) {
+        if (about_the_old_bytes(name)) continue;
         ssize_t length = fgetxattr(from, name, nullptr, 0);
         if (length < 0) return false;
         value.resize(static_cast<size_t>(length) + 1);
@@ -332,17 +427,29 @@ bool carry_extended_attributes(int from, int to) {
     }
     return acl_carried || fremovexattr(to, ACL) == 0 || errno == ENODATA || errno == ENOTSUP;
 }
+
+// A directory that takes new files but lets none go (append-only, chattr +a)
+// would keep the new file for good once the rename is refused.
+bool keeps_every_file(int directory) {
+    int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool keeps = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+    close(fd);
+    return keeps;
+}
 #else
 bool carry_extended_attributes(int, int) { return true; }
+bool keeps_every_file(int) { return false; }
 #endif
 
 // Gives the new file `to` what decides who may use the old file `from`: the
-// owner and group first (a change of owner clears setuid, setgid and file
-// capabilities, and no file of another owner may have them), then the
-// extended attributes and ACLs, then the permission bits, setuid and setgid
-// included. Done after the bytes are written, since a write by an owner
-// without privilege clears setuid and setgid again. False, with errno set,
-// when one of them cannot be given.
+// owner and group first (a change of owner clears setuid and setgid), then
+// the extended attributes and ACLs, then the permission bits, setuid and
+// setgid included. Done before the bytes are written, so that the write
+// clears setuid and setgid where a write by this user into the old file
+// would (one without privilege). False, with errno set, when one of them
+// cannot be given.
 bool carry_access(int from, int to) {
     struct stat old {};
     struct stat made {};
@@ -355,13 +462,32 @@ bool carry_access(int from, int to) {
     return carry_extended_attributes(from, to) && fchmod(to, old.st_mode & 07777) == 0;
 }
 
-// Writes the whole result over the old file. The room is asked for first
-// where the file system reserves it, so that a full disk or a file size
-// limit stops the run before a byte of the old file is changed.
-bool write_in_place(int fd, const void* data, size_t size) {
+// Makes sure, before a byte of the old file changes, that the whole result
+// will fit into it where the system can tell: the file size limit, and the
+// room on the disk, reserved without changing the file's size. Where the
+// reservation fails, the room it took past the file's end is given back.
+bool reserve_in_place(int fd, size_t size) {
+    rlimit limit {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) {
+        errno = EFBIG;
+        return false;
+    }
 #if defined(__linux__)
-    if (size > 0 && fallocate(fd, 0, 0, static_cast<off_t>(size)) != 0 && errno != EOPNOTSUPP) return false;
+    struct stat before {};
+    struct stat after {};
+    if (size == 0 || fstat(fd, &before) != 0) return size == 0;
+    if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0 || errno == EOPNOTSUPP) return true;
+    int error = errno;
+    if (fstat(fd, &after) == 0 && after.st_blocks > before.st_blocks) ftruncate(fd, before.st_size);
+    errno = error;
+    return false;
+#else
+    return true;
 #endif
+}
+
+// Writes the whole result over the old file, its room reserved before.
+bool write_in_place(int fd, const void* data, size_t size) {
     return write_all(fd, data, size, 0) && ftruncate(fd, static_cast<off_t>(size)) == 0 && fsync(fd) == 0;
 }
 
@@ -378,6 +504,24 @@ void sync_directory(int directory) {
 void close_if_open(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
+}
+
+// Renames `from` onto `to` in `directory`, so that the rename can be taken
+// back: where `to` exists the two are swapped, the old file left under the
+// name `from`; where it does not, it must not appear meanwhile. Where the
+// file system cannot do either, a plain rename, which cannot be taken back.
+bool rename_undoably(int directory, const char* from, const char* to, bool exists, bool& undoable) {
+#if defined(__linux__) && defined(RENAME_EXCHANGE)
+    if (renameat2(directory, from, directory, to, exists ? RENAME_EXCHANGE : RENAME_NOREPLACE) == 0) {
+        undoable = true;
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EEXIST && errno != ENOENT) return false;
+#else
+    (void)exists;
+#endif
+    undoable = false;
+    return renameat(directory, from, directory, to) == 0;
 }
 
 #endif
@@ -518,12 +662,20 @@ void output_file::discard() {
     slot_ = -1;
 }
 
+// A replaced file cannot be taken back here: the two are put in place in
+// order, as close together as they come.
+committed commit_in_order(output_file& first, output_file& second) {
+    if (!first.commit()) return committed::not_first;
+    return second.commit() ? committed::both : committed::not_second;
+}
+
 #else
 
 bool platform_same_destination(const char* a, const char* b) {
     std::string name_a, name_b;
-    int directory_a = open_directory_of(a, name_a);
-    int directory_b = open_directory_of(b, name_b);
+    int descriptor_a = -1, descriptor_b = -1;
+    int directory_a = open_directory_of(a, name_a, descriptor_a);
+    int directory_b = open_directory_of(b, name_b, descriptor_b);
     struct stat st_a {};
     struct stat st_b {};
     bool same = directory_a >= 0 && directory_b >= 0 && fstat(directory_a, &st_a) == 0 &&
@@ -535,6 +687,35 @@ bool platform_same_destination(const char* a, const char* b) {
     return stat(a, &st_a) == 0 && stat(b, &st_b) == 0 && st_a.st_dev == st_b.st_dev && st_a.st_ino == st_b.st_ino;
 }
 
+namespace {
+
+// The shell's '>' opens with O_CREAT, and only such an open meets
+// fs.protected_regular and fs.protected_fifos (another user's file or FIFO
+// in a sticky directory). `path`, opened as `opened`, is opened so once more
+// and must still be that file. Should it have gone meanwhile, the open made
+// a file, which is removed again: mode 0 tells it from any other.
+bool opens_as_for_the_shell(const char* path, const struct stat& opened) {
+    int again = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (again < 0) return false;
+    struct stat reopened {};
+    bool same = fstat(again, &reopened) == 0 && reopened.st_dev == opened.st_dev && reopened.st_ino == opened.st_ino;
+    close(again);
+    if (!same && S_ISREG(reopened.st_mode) && reopened.st_size == 0 && (reopened.st_mode & 07777) == 0) {
+        std::string name;
+        int descriptor = -1;
+        int directory = open_directory_of(path, name, descriptor);
+        struct stat named {};
+        if (directory >= 0 && fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == reopened.st_dev && named.st_ino == reopened.st_ino) {
+            unlinkat(directory, name.c_str(), 0);
+        }
+        close_if_open(directory);
+    }
+    return same;
+}
+
+}  // namespace
+
 bool output_file::create(const char* path) {
     discard();
     if (*path == '\0') return false;
@@ -544,7 +725,8 @@ bool output_file::create(const char* path) {
     struct stat st {};
     if (existing_ >= 0) {
         // The flag only kept the open from waiting for a reader of a FIFO.
-        if (fstat(existing_, &st) != 0 || fcntl(existing_, F_SETFL, fcntl(existing_, F_GETFL) & ~O_NONBLOCK) != 0) {
+        if (fstat(existing_, &st) != 0 || fcntl(existing_, F_SETFL, fcntl(existing_, F_GETFL) & ~O_NONBLOCK) != 0 ||
+            ((S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) && !opens_as_for_the_shell(path, st))) {
             discard();
             return false;
         }
@@ -555,7 +737,19 @@ bool output_file::create(const char* path) {
     } else if (errno != ENOENT) {
         return false;
     }
-    directory_ = open_directory_of(path, name_);
+    int descriptor = -1;
+    directory_ = open_directory_of(path, name_, descriptor);
+    if (directory_ >= 0 && descriptor >= 0) {
+        // A file the shell opened for this process (`>> log` and /dev/stdout):
+        // written where and as that descriptor writes, never replaced.
+        int access = fcntl(descriptor, F_GETFL);
+        close_if_open(existing_);
+        close_if_open(directory_);
+        if (access < 0 || (access & O_ACCMODE) == O_RDONLY) return false;
+        existing_ = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+        way_ = writing::directly;
+        return existing_ >= 0;
+    }
     struct stat named {};
     if (directory_ < 0 ||
         (existing_ >= 0 && (fstatat(directory_, name_.c_str(), &named, 0) != 0 || named.st_dev != st.st_dev ||
@@ -564,6 +758,16 @@ bool output_file::create(const char* path) {
         // links changed meanwhile.
         discard();
         return false;
+    }
+    if (keeps_every_file(directory_)) {
+        // No new file that could not be removed again: an old file is
+        // written in place, and no new one is made where the run may fail.
+        if (existing_ < 0) {
+            discard();
+            return false;
+        }
+        way_ = writing::in_place;
+        return true;
     }
     install_signal_handlers();
     signals_held held;
@@ -594,12 +798,7 @@ bool output_file::create(const char* path) {
 bool output_file::prepare(const void* data, size_t size) {
     data_ = data;
     size_ = size;
-    if (way_ != writing::new_file) return way_ != writing::nothing;
-    if (!write_all(new_file_, data, size)) {
-        discard();
-        return false;
-    }
-    if (existing_ >= 0 && !carry_access(existing_, new_file_)) {
+    if (way_ == writing::new_file && existing_ >= 0 && !carry_access(existing_, new_file_)) {
         if (!may_write_in_place(errno)) {
             discard();
             return false;
@@ -610,41 +809,90 @@ bool output_file::prepare(const void* data, size_t size) {
         pending_live[slot_] = 0;
         slot_ = -1;
         way_ = writing::in_place;
-        return true;
     }
-    if (fsync(new_file_) != 0) {
-        discard();
-        return false;
+    bool ready = false;
+    if (way_ == writing::new_file) {
+        // The truncation clears what a write into an empty file would not.
+        ready = write_all(new_file_, data, size) && ftruncate(new_file_, static_cast<off_t>(size)) == 0 &&
+                fsync(new_file_) == 0 && close(new_file_) == 0;
+        new_file_ = -1;
+    } else if (way_ == writing::in_place) {
+        ready = reserve_in_place(existing_, size);
+    } else {
+        ready = way_ == writing::directly;
     }
-    return true;
+    if (!ready) discard();
+    return ready;
 }
 
 bool output_file::commit() {
-    writing way = way_;
-    way_ = writing::nothing;
     bool done = false;
-    if (way == writing::directly) {
+    if (way_ == writing::directly) {
         done = write_all(existing_, data_, size_);
-    } else if (way == writing::new_file) {
+    } else if (way_ == writing::new_file) {
         signals_held held;
-        bool closed = close(new_file_) == 0;
-        new_file_ = -1;
-        done = closed && renameat(directory_, pending[slot_].name, directory_, name_.c_str()) == 0;
+        done = renameat(directory_, pending[slot_].name, directory_, name_.c_str()) == 0;
         int error = errno;
-        if (!done) remove_pending(slot_);
+        bool removed = done || remove_pending(slot_);
         pending_live[slot_] = 0;
         slot_ = -1;
         if (done) {
             sync_directory(directory_);
-        } else if (closed && existing_ >= 0 && may_write_in_place(error)) {
-            done = write_in_place(existing_, data_, size_);
+        } else if (removed && existing_ >= 0 && may_write_in_place(error)) {
+            // A new file that could not be removed would be left beside the
+            // result: then the run fails instead.
+            done = reserve_in_place(existing_, size_) && write_in_place(existing_, data_, size_);
         }
-    } else if (way == writing::in_place) {
+    } else if (way_ == writing::in_place) {
         signals_held held;
         done = write_in_place(existing_, data_, size_);
     }
     discard();
     return done;
+}
+
+// As commit(), but a file that replaced another or a name by a rename keeps
+// what take_back() needs until settle().
+bool output_file::commit_undoably() {
+    if (way_ != writing::new_file) return commit();
+    bool undoable = false;
+    if (!rename_undoably(directory_, pending[slot_].name, name_.c_str(), existing_ >= 0, undoable)) return commit();
+    sync_directory(directory_);
+    if (existing_ >= 0 && undoable) {
+        undo_ = undo::swap_back;  // the old file is now under the new file's name, still listed
+        return true;
+    }
+    undo_ = undoable ? undo::remove : undo::nothing;
+    pending_live[slot_] = 0;
+    slot_ = -1;
+    return true;
+}
+
+void output_file::take_back() {
+    if (undo_ == undo::swap_back) {
+        bool undoable = false;
+        rename_undoably(directory_, pending[slot_].name, name_.c_str(), true, undoable);
+    } else if (undo_ == undo::remove) {
+        unlinkat(directory_, name_.c_str(), 0);
+    }
+    undo_ = undo::nothing;
+    discard();
+}
+
+void output_file::settle() {
+    undo_ = undo::nothing;
+    discard();
+}
+
+committed commit_in_order(output_file& first, output_file& second) {
+    signals_held held;
+    if (!first.commit_undoably()) return committed::not_first;
+    if (second.commit()) {
+        first.settle();
+        return committed::both;
+    }
+    first.take_back();
+    return committed::not_second;
 }
 
 void output_file::discard() {
