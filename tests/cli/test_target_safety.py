@@ -21,6 +21,7 @@ import resource
 import shutil
 import signal
 import stat
+import struct
 import subprocess
 import time
 import unittest
@@ -36,6 +37,12 @@ POSIX_SIDE = os.name == "posix" and (not RUNNER or WINE_RUNNER)
 IS_ROOT = hasattr(os, "geteuid") and os.geteuid() == 0
 ANY_CODER = CODERS[0]
 NOBODY = 65534  # the user and group "nobody"
+# A file capability as the kernel stores it ("security.capability", revision
+# 2: the magic with the effective flag, then the permitted and inheritable
+# sets, low and high words).
+VFS_CAP_REVISION_2 = 0x02000000
+VFS_CAP_FLAGS_EFFECTIVE = 0x000001
+CAP_DAC_READ_SEARCH = 2
 
 
 def as_nobody():
@@ -510,6 +517,68 @@ def kernel_setting(name):
         return None
 
 
+def set_kernel_settings(test, **values):
+    """Sets the values of /proc/sys/fs named in `values` for the rest of
+    `test`, and the old ones back after it; skips `test` where they cannot
+    be set. The tests that set them are all in this file, which runs its
+    tests one after the other."""
+    for name, value in values.items():
+        old = kernel_setting(name)
+        if old == str(value):
+            continue
+        try:
+            with open("/proc/sys/fs/" + name, "w") as f:
+                f.write(str(value))
+        except OSError as e:
+            test.skipTest("fs.%s cannot be set to %s here: %s" % (name, value, e))
+
+        def restore(name=name, old=old):
+            with open("/proc/sys/fs/" + name, "w") as f:
+                f.write(old)
+        test.addCleanup(restore)
+
+
+def sticky_directory(test, name="sticky"):
+    """A sticky, world-writable directory of root's, as /tmp is."""
+    os.mkdir(test.path(name))
+    os.chmod(test.path(name), 0o1777)
+    return name
+
+
+def traced(*strace_args):
+    """The command that runs a program under strace with `strace_args`
+    (filters, injected faults), its trace thrown away."""
+    return ["strace", "-o", "/dev/null"] + list(strace_args)
+
+
+def skip_unless_strace_may_trace(test):
+    if not shutil.which("strace"):
+        test.skipTest("needs strace")
+    proc = subprocess.run(traced("true"), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
+    if proc.returncode != 0:
+        test.skipTest("strace may not trace here: " + proc.stderr.decode(errors="replace"))
+
+
+def traced_child_when_stopped(tracer):
+    """The pid of the program that `tracer` (a running strace) started, once
+    the program is stopped (a SIGSTOP injected into one of its calls)."""
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline:
+        try:
+            with open("/proc/%d/task/%d/children" % (tracer.pid, tracer.pid)) as f:
+                children = [int(pid) for pid in f.read().split()]
+            for pid in children:
+                with open("/proc/%d/stat" % pid) as f:
+                    if f.read().rpartition(")")[2].split()[0] in ("t", "T"):
+                        return pid
+        except OSError:
+            pass
+        if tracer.poll() is not None:
+            raise AssertionError("the traced program ended before it was stopped")
+        time.sleep(0.01)
+    raise AssertionError("the traced program was not stopped")
+
+
 def setfacl(*args):
     subprocess.run(["setfacl"] + list(args), check=True)
 
@@ -621,22 +690,114 @@ class WhoMayUseTheFile(ScratchTest):
                 self.assertEqual(self.read(target), OLD_TARGET)
                 self.assertEqual(os.stat(self.path(target)).st_ino, before.st_ino)
 
-    @unittest.skipUnless(kernel_setting("protected_symlinks") == "1", "fs.protected_symlinks is not 1 here")
     def test_link_protection_applies(self):
         # Root writing through a link that another user planted in a sticky,
         # world-writable directory: the system refuses to follow it, as for
         # the shell's '>', and so does the program.
-        os.mkdir(self.path("sticky"))
-        os.chmod(self.path("sticky"), 0o1777)
+        set_kernel_settings(self, protected_symlinks=1)
+        sticky = sticky_directory(self)
         self.write("victim", OLD_TARGET)
-        link = self.path(os.path.join("sticky", "link"))
+        link = self.path(os.path.join(sticky, "link"))
         os.symlink(self.path("victim"), link)
         os.lchown(link, NOBODY, NOBODY)
-        r = self.run_coder(ANY_CODER, "text", os.path.join("sticky", "link"))
+        r = self.run_coder(ANY_CODER, "text", os.path.join(sticky, "link"))
         self.assertEqual(r.status, FAILED)
         self.assertIn("Cannot create target file\n", r.out)
         self.assertEqual(self.read("victim"), OLD_TARGET)
-        self.assertEqual(unfinished_files(self.dir) + unfinished_files(self.path("sticky")), [])
+        self.assertEqual(unfinished_files(self.dir) + unfinished_files(self.path(sticky)), [])
+
+    def test_link_planted_after_the_first_look(self):
+        # The program is stopped right after its first open of the target
+        # found nothing; another user then plants a link there to root's
+        # file. What follows must not follow it where the kernel would not.
+        skip_unless_strace_may_trace(self)
+        set_kernel_settings(self, protected_symlinks=1)
+        sticky = sticky_directory(self)
+        self.write("victim", OLD_TARGET)
+        target = self.path(os.path.join(sticky, "out"))
+        tracer = subprocess.Popen(traced("-P", target, "-e", "trace=openat",
+                                         "-e", "inject=openat:signal=SIGSTOP:when=1",
+                                         program_path(ANY_CODER), "text", target),
+                                  cwd=self.dir, stdout=subprocess.PIPE, env=UNTRACED_LEAK_CHECK)
+        self.addCleanup(tracer.wait, 60)
+        self.addCleanup(tracer.stdout.close)
+        program = traced_child_when_stopped(tracer)
+        os.symlink(self.path("victim"), target)
+        os.lchown(target, NOBODY, NOBODY)
+        os.kill(program, signal.SIGCONT)
+        out = tracer.stdout.read().decode("latin-1")
+        self.assertEqual(tracer.wait(timeout=60), FAILED, out)
+        self.assertIn("Cannot create target file\n", out)
+        self.assertEqual(self.read("victim"), OLD_TARGET)
+        self.assertEqual(unfinished_files(self.dir) + unfinished_files(self.path(sticky)), [])
+
+    def test_protected_files_of_another_user(self):
+        # Another user's file or FIFO (with a reader) in a sticky,
+        # world-writable directory, which fs.protected_regular and
+        # fs.protected_fifos keep from root's '>'; the program must be
+        # refused as '>' is.
+        set_kernel_settings(self, protected_regular=1, protected_fifos=1)
+        sticky = sticky_directory(self)
+        for row in ("regular file", "FIFO"):
+            with self.subTest(row=row):
+                target = os.path.join(sticky, row.replace(" ", "_"))
+                if row == "FIFO":
+                    os.mkfifo(self.path(target), 0o666)
+                    reader = os.open(self.path(target), os.O_RDONLY | os.O_NONBLOCK)
+                    self.addCleanup(os.close, reader)
+                else:
+                    self.write(target, OLD_TARGET)
+                    os.chmod(self.path(target), 0o666)
+                os.chown(self.path(target), NOBODY, NOBODY)
+                with self.assertRaises(PermissionError, msg="the kernel lets '>' write it here"):
+                    os.close(os.open(self.path(target), os.O_WRONLY | os.O_CREAT | os.O_NONBLOCK))
+                r = self.run_coder(ANY_CODER, "text", target)
+                self.assertEqual(r.status, FAILED, r.out)
+                self.assertIn("Cannot create target file\n", r.out)
+                if row == "FIFO":
+                    self.assertEqual(os.read(reader, 1 << 16), b"")
+                else:
+                    self.assertEqual(self.read(target), OLD_TARGET)
+                self.assertEqual(os.stat(self.path(target)).st_uid, NOBODY)
+                self.assertEqual(unfinished_files(self.path(sticky)), [])
+
+    def test_no_more_than_a_write_gives(self):
+        # What the shell's '>' leaves of a file's rights, by the same user,
+        # is what the result may have: a write drops a file capability, and
+        # a write by a user without privilege clears setuid and setgid. The
+        # integrity records of the old bytes go too, which a write keeps.
+        skip_unless_nobody_may_run(self)
+        capability = struct.pack("<5I", VFS_CAP_REVISION_2 | VFS_CAP_FLAGS_EFFECTIVE, 1 << CAP_DAC_READ_SEARCH,
+                                 0, 0, 0)
+        rows = (("a file capability", None, 0o755, {"security.capability": capability}),
+                ("a setuid program with a capability", None, 0o4755, {"security.capability": capability}),
+                ("an integrity record of the old bytes", None, 0o644, {"security.ima": b"\x03\x02" + bytes(32)}),
+                ("the user's own setuid program", as_nobody, 0o4755, {}),
+                ("the user's own setgid program", as_nobody, 0o2755, {}))
+        for number, (row, user, mode, attributes) in enumerate(rows):
+            with self.subTest(row=row):
+                owner = (NOBODY, NOBODY) if user else (0, 0)
+                directory = "d%d" % number
+                os.mkdir(self.path(directory))
+                os.chown(self.path(directory), *owner)
+                for name in ("by_write", "out"):
+                    path = self.path(os.path.join(directory, name))
+                    shutil.copy(program_path(ANY_CODER), path)
+                    set_mode(mode, owner)(path)
+                    try:
+                        for key, value in attributes.items():
+                            os.setxattr(path, key, value)
+                    except OSError as e:
+                        self.skipTest("the scratch folder's file system does not keep %s: %s" % (row, e))
+                subprocess.run(["/bin/sh", "-c", 'cat > "$0"', self.path(os.path.join(directory, "by_write"))],
+                               input=self.expected, preexec_fn=user, check=True, timeout=60)
+                r = self.run_coder(ANY_CODER, "text", os.path.join(directory, "out"), preexec_fn=user)
+                self.assertEqual(r.status, 0, r.out)
+                self.assertEqual(self.read(os.path.join(directory, "out")), self.expected)
+                written, replaced = (access_of(self.path(os.path.join(directory, name))) for name in ("by_write", "out"))
+                for record in ("security.ima", "security.evm"):
+                    written["attributes"].pop(record, None)
+                self.assertEqual(replaced, written)
 
     def check_in_place(self, target, before):
         self.assertEqual(self.read(target), self.expected)
