@@ -26,7 +26,7 @@ import subprocess
 import time
 import unittest
 
-from cli_harness import (CODERS, FAILED, RUNNER, SANITIZED, WINE_RUNNER, ScratchTest, program_path,
+from cli_harness import (CODERS, FAILED, RUNNER, SANITIZED, WINE_RUNNER, ScratchTest, program_path, run,
                          run_on_a_terminal, start_until_coding)
 from test_file_faults import short_read_file
 
@@ -36,6 +36,7 @@ NATIVE_POSIX = os.name == "posix" and not RUNNER
 POSIX_SIDE = os.name == "posix" and (not RUNNER or WINE_RUNNER)
 IS_ROOT = hasattr(os, "geteuid") and os.geteuid() == 0
 ANY_CODER = CODERS[0]
+CYCLES_FILE = "rkgraph.tim"
 NOBODY = 65534  # the user and group "nobody"
 # A file capability as the kernel stores it ("security.capability", revision
 # 2: the magic with the effective flag, then the permitted and inheritable
@@ -133,6 +134,27 @@ def mount_small_file_system(test, name="small"):
     if not small.mounted:
         test.skipTest("no file system can be mounted here (needs root on Linux)")
     return small.point
+
+
+def mount_full_ext4(test, name="ext4"):
+    """A 4 MiB ext4 image mounted on a scratch folder of `test`, filled but
+    for about 256 KiB, unmounted when the test ends; the test is skipped where
+    none can be made or mounted. Unlike tmpfs, ext4 keeps the room that a
+    failed reservation took."""
+    if not shutil.which("mkfs.ext4"):
+        test.skipTest("needs mkfs.ext4 (e2fsprogs)")
+    image, point = test.path(name + ".img"), test.path(name)
+    with open(image, "wb") as f:
+        f.truncate(4 << 20)
+    subprocess.run(["mkfs.ext4", "-q", "-F", image], check=True, stdout=subprocess.DEVNULL)
+    os.mkdir(point)
+    if not mounted(point, "-o", "loop", image):
+        test.skipTest("no loop device can be mounted here (needs root on Linux)")
+    test.addCleanup(subprocess.run, ["umount", point], check=False)
+    free = os.statvfs(point)
+    with open(os.path.join(point, "filler"), "wb") as f:
+        f.write(bytes(max(0, free.f_bavail * free.f_frsize - (256 << 10))))
+    return point
 
 
 class FailureTable(ScratchTest):
@@ -672,23 +694,41 @@ class WhoMayUseTheFile(ScratchTest):
         self.assertEqual(self.read("other"), self.expected)
 
     def test_in_place_on_a_full_disk(self):
-        # The room is reserved before the old bytes are touched: a full disk
-        # leaves the old file as it was, even where it is written in place.
+        # The room is reserved, without changing the file's size, and the
+        # file size limit checked, before the old bytes are touched: a full
+        # disk or the limit leaves the old file as it was, its size
+        # included, even where it is written in place; and with /r,
+        # "rkgraph.tim" (here one that could be replaced) as it was too.
         skip_unless_nobody_may_run(self)
-        small = mount_small_file_system(self)
         self.write("noise", os.urandom(1 << 20))
-        target = os.path.join("small", "out")
-        self.write(target, OLD_TARGET)
-        os.chmod(self.path(target), 0o666)
-        os.chmod(small, 0o555)
-        before = os.stat(self.path(target))
-        for coder in CODERS:
-            with self.subTest(coder=coder):
-                r = self.run_coder(coder, "noise", target, preexec_fn=as_nobody)
-                self.assertEqual(r.status, FAILED)
-                self.assertTrue(r.out.endswith("Encoded Successfully.\nCannot write target file\n"), r.out)
-                self.assertEqual(self.read(target), OLD_TARGET)
-                self.assertEqual(os.stat(self.path(target)).st_ino, before.st_ino)
+        os.mkdir(self.path("work"))
+        os.chown(self.path("work"), NOBODY, NOBODY)
+        rows = (("a full tmpfs", lambda: mount_small_file_system(self), as_nobody),
+                ("a full ext4", lambda: mount_full_ext4(self), as_nobody),
+                ("the file size limit", lambda: os.mkdir(self.path("limited")) or self.path("limited"),
+                 lambda: (as_nobody(), limit(resource.RLIMIT_FSIZE, 64 << 10)())))
+        for row, place, preexec in rows:
+            directory = place()
+            target = os.path.join(directory, "out")
+            self.write(target, OLD_TARGET)
+            os.chmod(self.path(target), 0o666)
+            os.chmod(directory, 0o555)
+            before = os.stat(self.path(target))
+            for coder in CODERS:
+                for timing in ([], ["/r"]):
+                    with self.subTest(row=row, coder=coder, timing=timing):
+                        self.write(os.path.join("work", CYCLES_FILE), b"old time")
+                        os.chown(self.path(os.path.join("work", CYCLES_FILE)), NOBODY, NOBODY)
+                        r = run(coder, timing + [self.path("noise"), target], self.path("work"), preexec_fn=preexec)
+                        self.assertEqual(r.status, FAILED)
+                        self.assertIn("Encoded Successfully.\n", r.out)
+                        self.assertTrue(r.out.endswith("Cannot write target file\n"), r.out)
+                        self.assertEqual(self.read(target), OLD_TARGET)
+                        after = os.stat(self.path(target))
+                        # No room reserved past the end is kept either.
+                        self.assertEqual((after.st_ino, after.st_blocks), (before.st_ino, before.st_blocks))
+                        self.assertEqual(self.read(os.path.join("work", CYCLES_FILE)), b"old time")
+                        self.assertEqual(unfinished_files(directory) + unfinished_files(self.path("work")), [])
 
     def test_link_protection_applies(self):
         # Root writing through a link that another user planted in a sticky,
@@ -859,6 +899,56 @@ class FileSystems(ScratchTest):
                 self.assertTrue(synced and synced[0] < renames[0], calls)
                 self.assertEqual(self.read("out"), encoded(coder, TEXT, self.dir))
 
+
+    @unittest.skipUnless(NATIVE_POSIX, "needs strace")
+    def test_rkgraph_tim_goes_into_place_just_before_the_target(self):
+        # Both whole before either is renamed, "rkgraph.tim" first: a run
+        # that cannot put the target in place can still take it back. With
+        # an old "rkgraph.tim" and without.
+        skip_unless_strace_may_trace(self)
+        self.write("text", TEXT)
+        for old in (None, b"old time"):
+            with self.subTest(rkgraph_tim="existing" if old else "absent"):
+                if os.path.exists(self.path(CYCLES_FILE)):
+                    os.remove(self.path(CYCLES_FILE))
+                if old:
+                    self.write(CYCLES_FILE, old)
+                trace = self.path("trace")
+                proc = subprocess.run(["strace", "-o", trace, "-e", "trace=rename,renameat,renameat2",
+                                       program_path(ANY_CODER), "/r", "text", "out"], env=UNTRACED_LEAK_CHECK,
+                                      cwd=self.dir, stdout=subprocess.DEVNULL, timeout=300)
+                self.assertEqual(proc.returncode, 0)
+                with open(trace) as f:
+                    renamed = re.findall(r'rename\w*\(.*"\.(out|rkgraph\.tim)\.talvorn-\w{6}".*"\1".*\) = 0', f.read())
+                self.assertEqual(renamed, [CYCLES_FILE, "out"])
+                self.assertEqual(self.read("out"), encoded(ANY_CODER, TEXT, self.dir))
+                self.assertEqual(len(self.read(CYCLES_FILE)), 8)
+                self.assertEqual(unfinished_files(self.dir), [])
+
+    @unittest.skipUnless(NATIVE_POSIX, "needs strace")
+    def test_rkgraph_tim_and_the_target_go_into_place_together(self):
+        # An ending signal between the two renames waits until both are
+        # done; a target that cannot be put in place takes "rkgraph.tim"
+        # back. strace delivers the signal as the first rename returns, or
+        # fails the second.
+        skip_unless_strace_may_trace(self)
+        self.write("text", TEXT)
+        made = encoded(ANY_CODER, TEXT, self.dir)
+        renames = "rename,renameat,renameat2"
+        rows = (("SIGTERM after the first rename", CYCLES_FILE, "signal=SIGTERM", -signal.SIGTERM, True),
+                ("the second rename fails", "out", "error=EIO", FAILED, False))
+        for row, renamed, fault, status, replaced in rows:
+            with self.subTest(row=row):
+                self.write("out", OLD_TARGET)
+                self.write(CYCLES_FILE, b"old time")
+                proc = subprocess.run(traced("-P", renamed, "-e", "trace=" + renames,
+                                             "-e", "inject=%s:%s:when=1" % (renames, fault),
+                                             program_path(ANY_CODER), "/r", "text", "out"),
+                                      env=UNTRACED_LEAK_CHECK, cwd=self.dir, stdout=subprocess.PIPE, timeout=300)
+                self.assertEqual(proc.returncode, status, proc.stdout)
+                self.assertEqual(self.read("out"), made if replaced else OLD_TARGET)
+                self.assertEqual(self.read(CYCLES_FILE) != b"old time", replaced)
+                self.assertEqual(unfinished_files(self.dir), [])
 
 
 if __name__ == "__main__":
