@@ -160,7 +160,7 @@ def mount_full_ext4(test, name="ext4"):
 class FailureTable(ScratchTest):
     """Each row: how to make the run fail, and the message it must print."""
 
-    def check_row(self, name, coder, args, message=None, status=FAILED, cwd=None, **popen):
+    def check_row(self, name, coder, args, message=None, status=FAILED, cwd=None, tracer=(), **popen):
         cwd = cwd or self.dir
         target = os.path.join(cwd, args[-1])
         stdout = popen.pop("stdout", subprocess.PIPE)
@@ -171,7 +171,7 @@ class FailureTable(ScratchTest):
                 if old:
                     with open(target, "wb") as f:
                         f.write(old)
-                proc = subprocess.run(RUNNER + [program_path(coder)] + args, cwd=cwd,
+                proc = subprocess.run(list(tracer) + RUNNER + [program_path(coder)] + args, cwd=cwd,
                                       stdout=stdout, stderr=subprocess.PIPE,
                                       timeout=300, **popen)
                 self.assertEqual(proc.returncode, status)
@@ -222,6 +222,19 @@ class FailureTable(ScratchTest):
         # A file that gives fewer bytes than its size, as one that shrinks
         # while it is read does; the run stops before any coder starts.
         self.check_row("short read", ANY_CODER, ["e", short_read_file(), "out"], "Cannot read source file\n")
+
+    @unittest.skipUnless(NATIVE_POSIX and IS_ROOT, "needs files of /proc that only root may read, and strace")
+    def test_source_read_error(self):
+        # A read that fails is never the source's end, at the first read of
+        # a file that says it holds 0 bytes (/proc/self/clear_refs, which
+        # cannot be read) or after its first bytes (strace fails the second
+        # read of /proc/version).
+        skip_unless_strace_may_trace(self)
+        version = ["-P", "/proc/version", "-e", "trace=read", "-e", "inject=read:error=EIO:when=2"]
+        for row, source, tracer in (("the first read fails", "/proc/self/clear_refs", ()),
+                                    ("a later read fails", "/proc/version", traced(*version))):
+            self.check_row(row, ANY_CODER, ["e", source, "out"], "Cannot read source file\n", tracer=tracer,
+                           env=UNTRACED_LEAK_CHECK)
 
     @unittest.skipUnless(POSIX_SIDE, "needs a tmpfs mount")
     def test_full_file_system(self):
@@ -437,6 +450,34 @@ class Replacing(ScratchTest):
                               stdout=subprocess.PIPE, timeout=300)
         self.assertEqual(proc.returncode, 0)
         self.assertIn(encoded(ANY_CODER, TEXT, self.dir), proc.stdout)
+
+    @unittest.skipUnless(NATIVE_POSIX and os.path.exists("/proc/self/fd"), "the names of a process's own "
+                                       "descriptors are Linux's")
+    def test_own_descriptors_are_written_to(self):
+        # A target that names one of the program's descriptors, here
+        # standard output opened for appending (`>> log`): the result goes
+        # where that descriptor writes, after what the log held, and the log
+        # stays the file it writes to. One open for reading only is refused.
+        expected = encoded(ANY_CODER, TEXT, self.dir)
+        for name in ("/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"):
+            with self.subTest(target=name):
+                self.write("log", b"earlier\n")
+                with open(self.path("log"), "ab") as log:
+                    proc = subprocess.run([program_path(ANY_CODER), "text", name], cwd=self.dir, stdout=log,
+                                          timeout=300)
+                    log.write(b"later\n")
+                self.assertEqual(proc.returncode, 0)
+                written = self.read("log")
+                self.assertTrue(written.startswith(b"earlier\nTALVORN"), written[:40])
+                self.assertTrue(written.endswith(b"Encoded Successfully.\n" + expected + b"later\n"), written[-40:])
+        self.write("input", OLD_TARGET)
+        with open(self.path("input"), "rb") as standard_input:
+            proc = subprocess.run([program_path(ANY_CODER), "text", "/dev/stdin"], cwd=self.dir,
+                                  stdin=standard_input, stdout=subprocess.PIPE, timeout=300)
+        self.assertEqual(proc.returncode, FAILED)
+        self.assertIn(b"Cannot create target file\n", proc.stdout)
+        self.assertEqual(self.read("input"), OLD_TARGET)
+        self.assertEqual(unfinished_files(self.dir), [])
 
     @unittest.skipUnless(WINE_RUNNER, "the device NUL is Windows'")
     def test_null_device_is_written_directly(self):
@@ -682,16 +723,59 @@ class WhoMayUseTheFile(ScratchTest):
                 self.assertEqual(stat.S_IMODE(after.st_mode), stat.S_IMODE(before.st_mode) & ~0o6000)
 
     def test_mounted_over(self):
-        # A file mounted over the target's path cannot be renamed onto.
-        target = self.old_target("d", 0o755)
-        self.write("other", b"mounted over the target")
-        if not mounted(self.path(target), "--bind", self.path("other")):
-            self.skipTest("no file can be mounted here")
-        self.addCleanup(subprocess.run, ["umount", self.path(target)], check=False)
+        # A file mounted over the target's path cannot be renamed onto; in a
+        # read-only mount no new file can be made beside it either.
+        for number, row in enumerate(("a writable directory", "a read-only mount")):
+            with self.subTest(row=row):
+                target = self.old_target("d%d" % number, 0o755)
+                directory = self.path(os.path.dirname(target))
+                if row == "a read-only mount":
+                    if not mounted(directory, "--bind", directory):
+                        self.skipTest("no folder can be mounted here")
+                    self.addCleanup(subprocess.run, ["umount", directory], check=False)
+                    self.assertTrue(mounted(directory, "-o", "remount,bind,ro"))
+                other = self.write("other%d" % number, b"mounted over the target")
+                if not mounted(self.path(target), "--bind", self.path(other)):
+                    self.skipTest("no file can be mounted here")
+                self.addCleanup(subprocess.run, ["umount", self.path(target)], check=False)
+                before = os.stat(self.path(target))
+                r = self.run_coder(ANY_CODER, "text", target)
+                self.assertEqual(r.status, 0, r.out)
+                self.check_in_place(target, before)
+                self.assertEqual(self.read(other), self.expected)
+
+    def test_append_only_directory(self):
+        # A directory that takes new files but lets none go (chattr +a): an
+        # old target is written in place, and no file that could not be
+        # removed again is made, so a new target is refused.
+        os.mkdir(self.path("kept"))
+        target = self.write(os.path.join("kept", "out"), OLD_TARGET)
+        if not shutil.which("chattr") or subprocess.run(["chattr", "+a", self.path("kept")],
+                                                        stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("no folder can be made append-only here (chattr, e2fsprogs)")
+        self.addCleanup(subprocess.run, ["chattr", "-a", self.path("kept")], check=False)
         before = os.stat(self.path(target))
-        self.assertEqual(self.run_coder(ANY_CODER, "text", target).status, 0)
+        r = self.run_coder(ANY_CODER, "text", target)
+        self.assertEqual(r.status, 0, r.out)
         self.check_in_place(target, before)
-        self.assertEqual(self.read("other"), self.expected)
+        r = self.run_coder(ANY_CODER, "text", os.path.join("kept", "new"))
+        self.assertEqual(r.status, FAILED)
+        self.assertIn("Cannot create target file\n", r.out)
+        self.assertEqual(sorted(os.listdir(self.path("kept"))), ["out"])
+        # Where this user cannot read the directory's flags (it may search
+        # and write it, not list it), the new file is made, and once its
+        # rename is refused it cannot be removed: the run then fails rather
+        # than leave it beside a result written in place.
+        skip_unless_nobody_may_run(self)
+        subprocess.run(["chattr", "-a", self.path("kept")], check=True)
+        for path in (self.path(target), self.path("kept")):
+            os.chown(path, NOBODY, NOBODY)
+        os.chmod(self.path("kept"), 0o300)
+        subprocess.run(["chattr", "+a", self.path("kept")], check=True)
+        r = self.run_coder(ANY_CODER, "text", target, preexec_fn=as_nobody)
+        self.assertEqual(r.status, FAILED, r.out)
+        self.assertTrue(r.out.endswith("Cannot write target file\n"), r.out)
+        self.assertEqual(self.read(target), self.expected)  # as the first run left it
 
     def test_in_place_on_a_full_disk(self):
         # The room is reserved, without changing the file's size, and the
