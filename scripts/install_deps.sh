@@ -6,8 +6,9 @@
 # (dpkg-shlibdeps, file, lintian, man and groff, mandoc).
 set -eu
 
-# acl (setfacl) and strace are for the tests of how a target is replaced.
-need="cmake ninja-build g++ libgtest-dev python3 libcli11-dev libfmt-dev nlohmann-json3-dev acl strace"
+# acl (setfacl), e2fsprogs (mkfs.ext4, chattr) and strace are for the tests
+# of how a target is replaced.
+need="cmake ninja-build g++ libgtest-dev python3 libcli11-dev libfmt-dev nlohmann-json3-dev acl e2fsprogs strace"
 for group in "$@"; do
   case "$group" in
     fuzz) need="$need clang libclang-rt-14-dev" ;;
