@@ -871,7 +871,12 @@ bool output_file::commit_undoably() {
 void output_file::take_back() {
     if (undo_ == undo::swap_back) {
         bool undoable = false;
-        rename_undoably(directory_, pending[slot_].name, name_.c_str(), true, undoable);
+        if (!rename_undoably(directory_, pending[slot_].name, name_.c_str(), true, undoable) || !undoable) {
+            // The old file stays under the new file's name rather than go.
+            signals_held held;
+            pending_live[slot_] = 0;
+            slot_ = -1;
+        }
     } else if (undo_ == undo::remove) {
         unlinkat(directory_, name_.c_str(), 0);
     }
