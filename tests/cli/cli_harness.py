@@ -107,12 +107,12 @@ def run(coder, args, cwd, argv0=None, timeout=300, preexec_fn=None, env=None):
     return Result(proc.returncode, out, proc.stderr.decode("latin-1"))
 
 
-def start_until_coding(coder, args, cwd):
+def start_until_coding(coder, args, cwd, preexec_fn=None):
     """Starts one program with `args` in `cwd`, its output in a pipe, and
     returns it once it says it is coding: its target's new file then exists
     and the coder runs for as long as its input lasts."""
     proc = subprocess.Popen(RUNNER + [program_path(coder)] + list(args), cwd=cwd,
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=preexec_fn)
     seen = b""
     while b"Encoding..." not in seen:
         chunk = proc.stdout.read1(4096)

@@ -136,6 +136,12 @@ def mount_small_file_system(test, name="small"):
     return small.point
 
 
+def free_bytes(directory):
+    """The free room of the file system that holds `directory`."""
+    st = os.statvfs(directory)
+    return st.f_bfree * st.f_frsize
+
+
 def mount_full_ext4(test, name="ext4"):
     """A 4 MiB ext4 image mounted on a scratch folder of `test`, filled but
     for about 256 KiB, unmounted when the test ends; the test is skipped where
@@ -294,6 +300,22 @@ class FailureTable(ScratchTest):
             # Nothing can run after a kill; only the new file may be left.
             for name in unfinished_files(self.dir):
                 os.remove(self.path(name))
+        self.assertEqual(unfinished_files(self.dir), [])
+
+    @unittest.skipUnless(NATIVE_POSIX, "a signal a program is started to ignore is POSIX's")
+    def test_ignored_signals_stay_ignored(self):
+        # Started as under nohup, SIGHUP ignored: the hang-up that arrives
+        # while the coder runs does not end the run, which replaces the
+        # target with the whole result.
+        self.write("large", os.urandom(LARGE))
+        self.write("out", OLD_TARGET)
+        proc = start_until_coding(ANY_CODER, ["e", "large", "out"], self.dir,
+                                  preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        proc.send_signal(signal.SIGHUP)
+        proc.stdout.read()
+        proc.stdout.close()
+        self.assertEqual(proc.wait(timeout=300), 0)
+        self.assertEqual(self.read("out")[:4], struct.pack("<I", LARGE))
         self.assertEqual(unfinished_files(self.dir), [])
 
     @unittest.skipUnless(POSIX_SIDE, "needs a terminal this side can type into")
@@ -787,17 +809,21 @@ class WhoMayUseTheFile(ScratchTest):
         self.write("noise", os.urandom(1 << 20))
         os.mkdir(self.path("work"))
         os.chown(self.path("work"), NOBODY, NOBODY)
-        rows = (("a full tmpfs", lambda: mount_small_file_system(self), as_nobody),
-                ("a full ext4", lambda: mount_full_ext4(self), as_nobody),
-                ("the file size limit", lambda: os.mkdir(self.path("limited")) or self.path("limited"),
+        # Each row: where the target is (its own file system, whose free
+        # room nothing else changes, or the scratch folder's), and how its
+        # run is started.
+        rows = (("a full tmpfs", lambda: mount_small_file_system(self), True, as_nobody),
+                ("a full ext4", lambda: mount_full_ext4(self), True, as_nobody),
+                ("the file size limit", lambda: os.mkdir(self.path("limited")) or self.path("limited"), False,
                  lambda: (as_nobody(), limit(resource.RLIMIT_FSIZE, 64 << 10)())))
-        for row, place, preexec in rows:
+        for row, place, own_file_system, preexec in rows:
             directory = place()
             target = os.path.join(directory, "out")
             self.write(target, OLD_TARGET)
             os.chmod(self.path(target), 0o666)
             os.chmod(directory, 0o555)
             before = os.stat(self.path(target))
+            free_before = free_bytes(directory)
             for coder in CODERS:
                 for timing in ([], ["/r"]):
                     with self.subTest(row=row, coder=coder, timing=timing):
@@ -808,9 +834,11 @@ class WhoMayUseTheFile(ScratchTest):
                         self.assertIn("Encoded Successfully.\n", r.out)
                         self.assertTrue(r.out.endswith("Cannot write target file\n"), r.out)
                         self.assertEqual(self.read(target), OLD_TARGET)
-                        after = os.stat(self.path(target))
-                        # No room reserved past the end is kept either.
-                        self.assertEqual((after.st_ino, after.st_blocks), (before.st_ino, before.st_blocks))
+                        self.assertEqual(os.stat(self.path(target)).st_ino, before.st_ino)
+                        if own_file_system:
+                            # Nor is the room that the failed reservation
+                            # took, but a block or two the file's map may keep.
+                            self.assertGreaterEqual(free_bytes(directory), free_before - (16 << 10))
                         self.assertEqual(self.read(os.path.join("work", CYCLES_FILE)), b"old time")
                         self.assertEqual(unfinished_files(directory) + unfinished_files(self.path("work")), [])
 
@@ -981,6 +1009,11 @@ class FileSystems(ScratchTest):
                 synced = [i for i, line in enumerate(calls)
                           if re.match(r"\d+ +f(data)?sync\(\d+<.*/%s>\) = 0" % re.escape(new_name), line)]
                 self.assertTrue(synced and synced[0] < renames[0], calls)
+                # And the rename itself, where the file system can sync a
+                # directory (tmpfs and ext4 can).
+                directory_synced = [i for i, line in enumerate(calls)
+                                    if re.match(r"\d+ +fsync\(\d+<%s>\) = 0" % re.escape(os.path.realpath(self.dir)), line)]
+                self.assertTrue(directory_synced and directory_synced[-1] > renames[0], calls)
                 self.assertEqual(self.read("out"), encoded(coder, TEXT, self.dir))
 
 
