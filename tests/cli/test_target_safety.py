@@ -766,6 +766,24 @@ class WhoMayUseTheFile(ScratchTest):
                 self.check_in_place(target, before)
                 self.assertEqual(self.read(other), self.expected)
 
+    @unittest.skipUnless(shutil.which("strace"), "needs strace")
+    def test_signal_waits_for_the_write_in_place(self):
+        # An ending signal that arrives while the old file is written in
+        # place (strace delivers SIGTERM as the first write returns) takes
+        # effect once the whole result is there: the old file, longer than
+        # the result, does not keep a tail of its old bytes.
+        skip_unless_strace_may_trace(self)
+        target = self.old_target("d", 0o755)
+        other = self.write("other", OLD_TARGET * 4000)
+        if not mounted(self.path(target), "--bind", self.path(other)):
+            self.skipTest("no file can be mounted here")
+        self.addCleanup(subprocess.run, ["umount", self.path(target)], check=False)
+        proc = subprocess.run(traced("-e", "trace=pwrite64", "-e", "inject=pwrite64:signal=SIGTERM:when=1",
+                                     program_path(ANY_CODER), "text", target), env=UNTRACED_LEAK_CHECK,
+                              cwd=self.dir, stdout=subprocess.DEVNULL, timeout=300)
+        self.assertEqual(proc.returncode, -signal.SIGTERM)
+        self.assertEqual(self.read(other), self.expected)
+
     def test_append_only_directory(self):
         # A directory that takes new files but lets none go (chattr +a): an
         # old target is written in place, and no file that could not be
