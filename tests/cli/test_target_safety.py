@@ -1036,6 +1036,29 @@ class FileSystems(ScratchTest):
 
 
     @unittest.skipUnless(NATIVE_POSIX, "needs strace")
+    def test_target_removed_between_the_two_opens(self):
+        # The program is stopped right after its first open of the target,
+        # and the target removed: the second open, as the shell's '>',
+        # then makes an empty file, which the run removes again as it
+        # fails, so the name is left as another process left it.
+        skip_unless_strace_may_trace(self)
+        self.write("text", TEXT)
+        self.write("out", OLD_TARGET)
+        tracer = subprocess.Popen(traced("-P", self.path("out"), "-e", "trace=openat",
+                                         "-e", "inject=openat:signal=SIGSTOP:when=1",
+                                         program_path(ANY_CODER), "text", self.path("out")),
+                                  cwd=self.dir, stdout=subprocess.PIPE, env=UNTRACED_LEAK_CHECK)
+        self.addCleanup(tracer.wait, 60)
+        self.addCleanup(tracer.stdout.close)
+        program = traced_child_when_stopped(tracer)
+        os.remove(self.path("out"))
+        os.kill(program, signal.SIGCONT)
+        out = tracer.stdout.read().decode("latin-1")
+        self.assertEqual(tracer.wait(timeout=60), FAILED, out)
+        self.assertIn("Cannot create target file\n", out)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["text"])
+
+    @unittest.skipUnless(NATIVE_POSIX, "needs strace")
     def test_rkgraph_tim_goes_into_place_just_before_the_target(self):
         # Both whole before either is renamed, "rkgraph.tim" first: a run
         # that cannot put the target in place can still take it back. With
