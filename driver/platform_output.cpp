@@ -812,7 +812,8 @@ bool output_file::prepare(const void* data, size_t size) {
     }
     bool ready = false;
     if (way_ == writing::new_file) {
-        // The truncation clears what a write into an empty file would not.
+        // Truncated as '>' truncates, which clears setuid and setgid also
+        // where there is nothing to write.
         ready = write_all(new_file_, data, size) && ftruncate(new_file_, static_cast<off_t>(size)) == 0 &&
                 fsync(new_file_) == 0 && close(new_file_) == 0;
         new_file_ = -1;
@@ -872,7 +873,8 @@ void output_file::take_back() {
     if (undo_ == undo::swap_back) {
         bool undoable = false;
         if (!rename_undoably(directory_, pending[slot_].name, name_.c_str(), true, undoable) || !undoable) {
-            // The old file stays under the new file's name rather than go.
+            // Not swapped back (a plain rename may have put it back): the
+            // old file is not removed with the new file's name.
             signals_held held;
             pending_live[slot_] = 0;
             slot_ = -1;
