@@ -647,10 +647,14 @@ def skip_unless_strace_may_trace(test):
 def traced_child_when_stopped(tracer):
     """The pid of the program that `tracer` (a running strace) started, once
     the program is stopped (a SIGSTOP injected into one of its calls)."""
+    children_of_the_tracer = "/proc/%d/task/%d/children" % (tracer.pid, tracer.pid)
+    if not os.path.exists(children_of_the_tracer):
+        tracer.kill()
+        raise unittest.SkipTest("this kernel does not list a process's children in /proc")
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
         try:
-            with open("/proc/%d/task/%d/children" % (tracer.pid, tracer.pid)) as f:
+            with open(children_of_the_tracer) as f:
                 children = [int(pid) for pid in f.read().split()]
             for pid in children:
                 with open("/proc/%d/stat" % pid) as f:
