@@ -91,11 +91,16 @@ def ending_signals():
     the closed pipe before the target is replaced. Under wine SIGINT is the
     console's Ctrl-C, and SIGKILL ends the process as TerminateProcess does,
     with nothing run; Windows sends a program no other signal, and a closed
-    pipe raises none there."""
+    pipe raises none there. A sanitized build's sanitizer takes the signals
+    of faults (SIGSEGV, SIGBUS, SIGFPE), which the program then leaves it."""
     if WINE_RUNNER:
         return [(signal.SIGINT, CONTROL_C_EXIT), (signal.SIGKILL, -signal.SIGKILL)]
-    ending = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2,
-              signal.SIGALRM, signal.SIGVTALRM, signal.SIGXCPU, signal.SIGRTMIN, signal.SIGKILL, None)
+    ending = [signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2,
+              signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU, signal.SIGIO, signal.SIGPWR,
+              signal.SIGABRT, signal.SIGILL, signal.SIGTRAP, signal.SIGSYS, signal.SIGRTMIN, signal.SIGRTMAX,
+              signal.SIGKILL, None]
+    if not SANITIZED:
+        ending += [signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE]
     return [(sig, -(sig or signal.SIGPIPE)) for sig in ending]
 
 
