@@ -1,9 +1,10 @@
 // talvorn_bench: all coders side by side on the same inputs, every round
 // trip checked, with reference rows that give the numbers a scale.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <new>
+#include <optional>
+#include <sstream>
 
 #include "IOLIB/io_ramd.h"
 #include "MODEL/model_width.h"
@@ -18,6 +19,7 @@
 #include "bench/progress.h"
 #include "bench/report.h"
 #include "bench/report_json.h"
+#include "driver/output_file.h"
 #include "PLATFORM/platform.h"
 
 namespace {
@@ -64,30 +66,73 @@ input_result measure_input(const bench_input& input, const bench_options& o, pro
     return r;
 }
 
-// Opens FILE for writing, or reports why not.
-bool open_output(std::ofstream& file, const std::string& path, const char* what) {
-    file.open(path, std::ios::binary);
-    if (file) return true;
-    std::fprintf(stderr, "talvorn_bench: cannot create the %s file %s\n", what, path.c_str());
-    return false;
-}
+// An output file named by -o or --plot: created (not emptied) before
+// anything is measured, so that a bad path costs nothing, and written beside
+// and renamed onto its destination at the end, so that a failed run leaves an
+// earlier file as it was (driver/output_file.h).
+struct bench_output {
+    std::string path;  // empty: none
+    output_file file;
+    std::string bytes;
 
-bool finish_output(std::ostream& out, const std::string& path) {
-    out.flush();
-    if (out) return true;
-    std::fprintf(stderr, "talvorn_bench: cannot write %s\n", path.empty() ? "the results" : path.c_str());
-    return false;
-}
-
-// Writes the comparison of `now` with the base run to standard output.
-bool print_comparison(const nlohmann::json& base, const nlohmann::json& now, const std::string& base_path) {
-    try {
-        write_comparison(std::cout, base, now, base_path);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "talvorn_bench: cannot compare with %s: %s\n", base_path.c_str(), e.what());
+    bool create(const char* what) {
+        if (path.empty() || file.create(path.c_str())) return true;
+        std::fprintf(stderr, "talvorn_bench: cannot create the %s file %s\n", what, path.c_str());
         return false;
     }
-    return finish_output(std::cout, "");
+    bool write(std::string text) {
+        bytes = std::move(text);
+        if (file.prepare(bytes.data(), bytes.size()) && file.commit()) return true;
+        std::fprintf(stderr, "talvorn_bench: cannot write %s\n", path.c_str());
+        return false;
+    }
+};
+
+bool finish_output(std::ostream& out) {
+    out.flush();
+    if (out) return true;
+    std::fprintf(stderr, "talvorn_bench: cannot write the results\n");
+    return false;
+}
+
+// The comparison of `now` with the base run; empty, with the reason told,
+// where the documents cannot be compared.
+std::optional<comparison> compared(const nlohmann::json& base, const nlohmann::json& now, const bench_options& o) {
+    try {
+        return compare_runs(base, now, o.compare_path, o.rule);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "talvorn_bench: cannot compare with %s: %s\n", o.compare_path.c_str(), e.what());
+        return std::nullopt;
+    }
+}
+
+// Writes the comparison to standard output: the table, or, comparing two
+// saved runs in that format, JSON (a run measured carries it in its own).
+bool print_comparison(const comparison& c, const bench_options& o) {
+    if (o.format == output_format::json && !o.against_path.empty()) {
+        std::cout << comparison_json(c).dump(2) << '\n';
+    } else {
+        write_comparison(std::cout, c, o.show_p);
+    }
+    return finish_output(std::cout);
+}
+
+// The output, if any, that is also an input (through links, or under a
+// directory walked), in the message that refuses it; "" where none is.
+std::string output_among_inputs(const bench_options& o, const std::vector<bench_input>& inputs) {
+    for (const std::string* out : {&o.output_path, &o.plot_path}) {
+        if (out->empty()) continue;
+        for (const bench_input& in : inputs) {
+            if (!in.path.empty() && platform_same_destination(out->c_str(), in.path.c_str())) {
+                return "the output file " + *out + " is the input " + in.name + "; nothing measured";
+            }
+        }
+    }
+    if (!o.output_path.empty() && !o.plot_path.empty() &&
+        platform_same_destination(o.output_path.c_str(), o.plot_path.c_str())) {
+        return "-o and --plot name one file, " + o.output_path + "; nothing measured";
+    }
+    return "";
 }
 
 }  // namespace
@@ -101,23 +146,31 @@ int main(int argc, char** argv) {
         return EXIT_ERROR;
     }
 
-    // The base of a comparison is read, and the files are created, before any
-    // measuring, so a bad path costs nothing.
+    // The base of a comparison is read and checked, the inputs listed and the
+    // files created before any measuring, so a bad path costs nothing.
     nlohmann::json base;
     if (!o.compare_path.empty()) {
         try {
             base = read_results(o.compare_path);
             if (!o.against_path.empty()) {
-                return print_comparison(base, read_results(o.against_path), o.compare_path) ? 0 : EXIT_ERROR;
+                const std::optional<comparison> c = compared(base, read_results(o.against_path), o);
+                return c && print_comparison(*c, o) ? 0 : EXIT_ERROR;
             }
         } catch (const std::exception& e) {
             std::fprintf(stderr, "talvorn_bench: %s\n", e.what());
             return EXIT_ERROR;
         }
+        if (!compared(base, base, o)) return EXIT_ERROR;
     }
-    std::ofstream results_file, plot_file;
-    if (!o.output_path.empty() && !open_output(results_file, o.output_path, "results")) return EXIT_ERROR;
-    if (!o.plot_path.empty() && !open_output(plot_file, o.plot_path, "chart")) return EXIT_ERROR;
+    progress_line progress;
+    std::vector<std::string> problems;
+    const std::vector<bench_input> inputs = o.paths.empty() ? builtin_inputs() : gather_inputs(o.paths, problems);
+    if (const std::string refused = output_among_inputs(o, inputs); !refused.empty()) {
+        std::fprintf(stderr, "talvorn_bench: %s\n", refused.c_str());
+        return EXIT_USAGE;
+    }
+    bench_output results_file{o.output_path, {}, {}}, plot_file{o.plot_path, {}, {}};
+    if (!results_file.create("results") || !plot_file.create("chart")) return EXIT_ERROR;
 
     if (o.cpu >= 0) {
         const std::string refused = platform_pin_to_processor(static_cast<unsigned>(o.cpu));
@@ -127,12 +180,8 @@ int main(int argc, char** argv) {
         }
     }
 
-    progress_line progress;
-    bool skipped = false;
-    std::vector<std::string> problems;
-    const std::vector<bench_input> inputs = o.paths.empty() ? builtin_inputs() : gather_inputs(o.paths, problems);
     for (const std::string& p : problems) warn(progress, p + ", skipped");
-    skipped = !problems.empty();
+    bool skipped = !problems.empty();
 
     bench_results results;
     results.plan = o.plan;
@@ -162,21 +211,38 @@ int main(int argc, char** argv) {
     progress.clear();
     if (results.inputs.empty()) {
         std::fprintf(stderr, "talvorn_bench: no input to measure\n");
-        return skipped ? EXIT_SKIPPED : EXIT_ERROR;
+        return EXIT_ERROR;
     }
     results.total = total_of(results.inputs);
 
     // A comparison takes standard output; the results then go only to -o.
     const bool comparing = !o.compare_path.empty();
-    std::ostream& out = o.output_path.empty() ? std::cout : results_file;
-    if (!comparing || !o.output_path.empty()) {
-        write_report(out, o.format, results, o.columns);
-        if (!finish_output(out, o.output_path)) return EXIT_ERROR;
+    nlohmann::json doc = results_json(results);
+    std::optional<comparison> c;
+    if (comparing) {
+        c = compared(base, doc, o);
+        if (!c) return EXIT_ERROR;
+        doc["comparison"] = comparison_json(*c);
     }
-    if (comparing && !print_comparison(base, results_json(results), o.compare_path)) return EXIT_ERROR;
+    if (!o.output_path.empty() || !comparing) {
+        std::ostringstream report;
+        if (o.format == output_format::json) {
+            report << doc.dump(2) << '\n';
+        } else {
+            write_report(report, o.format, results, o.columns);
+        }
+        if (o.output_path.empty()) {
+            std::cout << report.str();
+            if (!finish_output(std::cout)) return EXIT_ERROR;
+        } else if (!results_file.write(report.str())) {
+            return EXIT_ERROR;
+        }
+    }
+    if (comparing && !print_comparison(*c, o)) return EXIT_ERROR;
     if (!o.plot_path.empty()) {
-        write_plot(plot_file, results);
-        if (!finish_output(plot_file, o.plot_path)) return EXIT_ERROR;
+        std::ostringstream chart;
+        write_plot(chart, results);
+        if (!plot_file.write(chart.str())) return EXIT_ERROR;
     }
     return skipped ? EXIT_SKIPPED : 0;
 }

@@ -127,12 +127,25 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
 
     auto* compare = app.add_option("--compare", o.compare_path,
                                    "Print each figure as a ratio to those of an earlier run's JSON (same inputs "
-                                   "and coders), marking changes larger than both runs' spread")
+                                   "and coders), marking a change that a rank test on both runs' times finds "
+                                   "significant and that is at least --min-effect")
                         ->type_name("BASE.json");
     app.add_option("--against", o.against_path,
                    "With --compare: the new figures from this earlier run's JSON instead of measuring")
         ->type_name("FILE.json")
         ->needs(compare);
+    app.add_option("--min-effect", o.rule.min_effect_percent,
+                   "With --compare: the smallest change in percent that is marked")
+        ->check(CLI::Range(0.0, 1000.0))
+        ->type_name("PERCENT")
+        ->capture_default_str()
+        ->needs(compare);
+    app.add_option("--alpha", o.rule.alpha, "With --compare: the test's error rate, two-sided")
+        ->check(CLI::Range(1e-9, 0.5))
+        ->type_name("P")
+        ->capture_default_str()
+        ->needs(compare);
+    app.add_flag("--show-p", o.show_p, "With --compare: each timed cell's p-value beside it")->needs(compare);
 
     try {
         app.parse(argc, argv);

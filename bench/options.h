@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/change_test.h"
 #include "bench/measure.h"
 #include "bench/report.h"
 
@@ -21,6 +22,8 @@ struct bench_options {
     int cpu = -1;  // the processor to pin the bench to; -1: none
     std::string compare_path;  // a base run's JSON to compare with; empty: none
     std::string against_path;  // a saved run to compare instead of measuring; empty: measure
+    change_rule rule;          // what --compare marks
+    bool show_p = false;       // the comparison's table shows each p-value
 };
 
 // Exit status of a command-line error.

@@ -24,6 +24,8 @@ json span_json(uint64_t length, const span_summary& s) {
         {"best_mb_s", optional_number(speed_mb_s(length, s.best_seconds))},
         {"median_cycles_per_byte", optional_number(cycles_per_input_byte(length, s.median_cycles))},
         {"best_cycles_per_byte", optional_number(cycles_per_input_byte(length, s.best_cycles))},
+        {"seconds", s.seconds},
+        {"cycles", s.cycles},
     };
 }
 
@@ -104,6 +106,7 @@ json results_json(const bench_results& results) {
                    {"alone", "the coder without the model on the recorded intervals"},
                    {"cold", "as a program runs: the source read from a file into fresh buffers inside the span"},
                    {"spread_percent", "median absolute deviation of the runs' seconds, percent of the median"},
+                   {"seconds", "each timed run's seconds (and cycles), in the order made; a total's summed run by run"},
                    {"cycles", "time-stamp counter cycles"}}},
         {"inputs", inputs},
         {"total", results.inputs.empty() ? json(nullptr) : input_json(results.total, true)},
