@@ -47,13 +47,32 @@ input_result measure_input(const bench_input& input, const bench_options& o, pro
         r.intervals = trace.size();
         r.ideal_bits = ideal_bits(trace);
         const loss_reference reference = loss_reference_of(trace);
-        progress.show(number, count, input.name, "memcpy");
-        r.copy = session.measure_copy(o.plan);
-        progress.show(number, count, input.name, "model alone");
-        r.model = measure_model_alone(session, o.plan);
-        for (size_t index : o.coders) {
-            progress.show(number, count, input.name, coder_names()[index]);
-            r.coders.push_back(measure_coder_at(index, session, o.plan, trace, reference));
+        // Slot 0 keeps the model's container, slot 1 + k coder k's. Back to
+        // back the first round takes every run; interleaved, each
+        // measurement takes one timed run a round until all are done.
+        measured_runs copy;
+        model_alone model(session);
+        std::vector<coder_turns> turns(o.coders.size());
+        for (bool done = false; !done;) {
+            progress.show(number, count, input.name, "memcpy");
+            session.copy_turn(o.plan, copy);
+            progress.show(number, count, input.name, "model alone");
+            session.use_container(0);
+            model.turn(session, o.plan);
+            done = plan_done(o.plan, copy.encode, copy.encode) && model.done(o.plan);
+            for (size_t k = 0; k < o.coders.size(); ++k) {
+                progress.show(number, count, input.name, coder_names()[o.coders[k]]);
+                session.use_container(1 + k);
+                coder_turn_at(o.coders[k], session, o.plan, trace, turns[k]);
+                done = done && coder_done(o.plan, turns[k]);
+            }
+        }
+        r.copy = summarize(copy.encode);
+        session.use_container(0);
+        r.model = model.result(session);
+        for (size_t k = 0; k < o.coders.size(); ++k) {
+            session.use_container(1 + k);
+            r.coders.push_back(coder_result_at(o.coders[k], session, trace, reference, turns[k]));
         }
     }
     // The session has given the streams back: the cold runs use the

@@ -102,6 +102,9 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
         ->excludes(iterations);
     app.add_flag("--no-verify", [&o](int64_t) { o.plan.verify = false; },
                  "Do not compare decoded runs with the input");
+    app.add_flag("--interleave", o.plan.interleave,
+                 "Take the timed runs of an input in rounds, one of each coder (and memcpy, the model) a round, "
+                 "instead of each coder's back to back");
     const std::map<std::string, output_format> formats{{"table", output_format::table},
                                                        {"markdown", output_format::markdown},
                                                        {"csv", output_format::csv},

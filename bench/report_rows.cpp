@@ -155,8 +155,10 @@ std::vector<std::string> report_legend(const bench_results& results) {
     const run_plan& p = results.plan;
     std::string runs = p.min_seconds > 0 ? fmt::format("timed runs until each direction took {:g} s", p.min_seconds)
                                          : fmt::format("{} timed runs", p.iterations);
-    lines.push_back(fmt::format("{} after {} warm-up run{}; round trips {}", runs, p.warmup,
-                                p.warmup == 1 ? "" : "s", p.verify ? "verified on every run" : "not verified"));
+    lines.push_back(fmt::format("{} after {} warm-up run{}, {}; round trips {}", runs, p.warmup,
+                                p.warmup == 1 ? "" : "s",
+                                p.interleave ? "interleaved in rounds across the coders" : "each coder's back to back",
+                                p.verify ? "verified on every run" : "not verified"));
     lines.push_back(
         "size: the compressed file (4-byte header and payload); ratio: input / size; bits/B: 8 * size / input");
     lines.push_back("over %: size over the order-0 entropy size (below 0 where the adaptive model gains on "

@@ -235,6 +235,29 @@ class Chart(BenchTest):
         self.assertEqual(panels, ["in/text.txt"])
 
 
+class Interleaved(BenchTest):
+    def test_rounds_give_the_same_sizes_and_counts(self):
+        inputs = self.make_inputs()
+        docs = {}
+        for option in ([], ["--interleave"]):
+            r = self.bench("--format", "json", "-i", "3", "-w", "1", "-c", "clrf,rans", *option, inputs)
+            self.assertEqual(r.status, 0, r.err)
+            docs[bool(option)] = json.loads(r.out)
+        self.assertEqual(docs[True]["plan"]["interleaved"], True)
+        self.assertEqual(docs[False]["plan"]["interleaved"], False)
+        for interleaved, back_to_back in zip(docs[True]["inputs"], docs[False]["inputs"]):
+            self.assertEqual(interleaved["model"]["intervals"], back_to_back["model"]["intervals"])
+            self.assertEqual(len(interleaved["memcpy"]["seconds"]), 3)
+            for c, b in zip(interleaved["coders"], back_to_back["coders"]):
+                self.assertEqual(c["size_bytes"], b["size_bytes"])
+                self.assertEqual(c["loss"]["fixed_bits"], b["loss"]["fixed_bits"])
+                for span in (c["encode"], c["decode"], c["alone"]["encode"], c["alone"]["decode"]):
+                    self.assertEqual(len(span["seconds"]), 3)
+        r = self.bench(*QUICK, "--interleave", "-c", "clrf", inputs)
+        self.assertEqual(r.status, 0, r.err)
+        self.assertIn("interleaved in rounds across the coders", r.out)
+
+
 class BuiltIn(BenchTest):
     def test_no_paths_measures_the_built_in_set(self):
         doc = self.bench_json("-c", "clrf")
