@@ -1,6 +1,7 @@
 // The definition behind coder_unit.h, for the build's one unit per coder.
 #pragma once
 
+#include "bench/coder_memory.h"
 #include "bench/coder_unit.h"
 
 template <class Coder>
@@ -16,6 +17,7 @@ coder_measurement coder_unit_result(input_session& session, const interval_trace
     coder_measurement m = coder_result(session, turns.full, Coder{});
     m.alone_encode = summarize(turns.alone.encode);
     m.alone_decode = summarize(turns.alone.decode);
+    m.memory.state_bytes = coder_state_bytes<Coder>();
     measure_loss_split<Coder>(session, trace, reference, m);
     return m;
 }

@@ -204,8 +204,7 @@ int main(int argc, char** argv) {
 
     bench_results results;
     results.plan = o.plan;
-    results.machine = describe_machine();
-    results.machine.pinned_cpu = o.cpu;
+    results.machine = describe_machine(o.cpu);
     try {
         for (size_t i = 0; i < inputs.size(); ++i) {
             progress.show(i + 1, inputs.size(), inputs[i].name, "loading");
@@ -233,6 +232,7 @@ int main(int argc, char** argv) {
         return EXIT_ERROR;
     }
     results.total = total_of(results.inputs);
+    finish_machine(results.machine);
 
     // A comparison takes standard output; the results then go only to -o.
     const bool comparing = !o.compare_path.empty();

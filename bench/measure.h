@@ -35,6 +35,13 @@ struct measured_runs {
     span_samples decode;
 };
 
+// Bytes of one coder's runs.
+struct coder_memory {
+    uint64_t state_bytes = 0;        // the coder's state (coder_state_bytes)
+    uint64_t encode_peak_bytes = 0;  // a cold run's buffers, the model and the coder, as a program holds them
+    uint64_t decode_peak_bytes = 0;
+};
+
 struct coder_measurement {
     std::string coder;
     uint64_t container_bytes = 0;  // header and payload, as the program writes them
@@ -48,6 +55,7 @@ struct coder_measurement {
     span_summary cold_decode;
     double cold_encode_faults = 0;  // page faults per cold run
     double cold_decode_faults = 0;
+    coder_memory memory;
 };
 
 // A round trip that did not give back the input, or an encoder whose output

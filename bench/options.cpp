@@ -121,7 +121,7 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
     std::string column_list = "all";
     app.add_option("--columns", column_list,
                    "Column sets of the table and markdown, separated by commas: all, size, loss, speed, cycles, "
-                   "alone, cold (csv and json carry all)")
+                   "alone, cold, memory (csv and json carry all)")
         ->type_name("LIST")
         ->capture_default_str();
     app.add_option("--cpu", o.cpu, "Pin the bench to processor N (the number the system gives it)")

@@ -18,7 +18,7 @@ struct bench_options {
     std::string plot_path;    // empty: no chart
     // The column sets of the table and markdown, in the order of column_set.
     std::vector<column_set> columns{column_set::size, column_set::loss, column_set::speed, column_set::cycles,
-                                    column_set::alone};
+                                    column_set::alone, column_set::memory};
     int cpu = -1;  // the processor to pin the bench to; -1: none
     std::string compare_path;  // a base run's JSON to compare with; empty: none
     std::string against_path;  // a saved run to compare instead of measuring; empty: measure

@@ -2,6 +2,7 @@
 // measurements with the derived figures beside them.
 #include "bench/report_json.h"
 
+#include "bench/coder_memory.h"
 #include "bench/report.h"
 #include "bench/report_rows.h"
 
@@ -10,6 +11,8 @@ namespace {
 using nlohmann::json;
 
 json optional_number(const std::optional<double>& v) { return v ? json(*v) : json(nullptr); }
+
+json text_or_null(const std::string& s) { return s.empty() ? json(nullptr) : json(s); }
 
 json span_json(uint64_t length, const span_summary& s) {
     return {
@@ -65,6 +68,9 @@ json input_json(const input_result& r, bool total) {
             {"alone", {{"encode", alone_json(r, m.alone_encode)}, {"decode", alone_json(r, m.alone_decode)}}},
             {"cold", {{"encode", cold_json(r, m.cold_encode, m.cold_encode_faults)},
                       {"decode", cold_json(r, m.cold_decode, m.cold_decode_faults)}}},
+            {"memory", {{"state_bytes", m.memory.state_bytes},
+                        {"encode_peak_bytes", m.memory.encode_peak_bytes},
+                        {"decode_peak_bytes", m.memory.decode_peak_bytes}}},
         });
     }
     return {
@@ -98,7 +104,17 @@ json results_json(const bench_results& results) {
                      {"pinned_cpu", results.machine.pinned_cpu < 0 ? json(nullptr) : json(results.machine.pinned_cpu)},
                      {"compiler", results.machine.compiler},
                      {"flags", results.machine.flags},
-                     {"model_width", {{"encode", results.machine.encode_width}, {"decode", results.machine.decode_width}}}}},
+                     {"model_width", {{"encode", results.machine.encode_width}, {"decode", results.machine.decode_width}}},
+                     {"kernel", text_or_null(results.machine.kernel)},
+                     {"microcode", text_or_null(results.machine.microcode)},
+                     {"governor", text_or_null(results.machine.governor)},
+                     {"boost", text_or_null(results.machine.boost)},
+                     {"processors", results.machine.processors},
+                     {"load_average", {{"start", optional_number(results.machine.load_start)},
+                                       {"end", optional_number(results.machine.load_end)}}},
+                     {"peak_resident_bytes", results.machine.peak_resident_bytes == 0
+                                                 ? json(nullptr) : json(results.machine.peak_resident_bytes)}}},
+        {"model_memory", {{"encode_bytes", MODEL_ENCODE_BYTES}, {"decode_bytes", MODEL_DECODE_BYTES}}},
         {"units", {{"size", "bytes of the compressed file: 4-byte header and payload"},
                    {"mb_s", "10^6 input bytes per second"},
                    {"ideal", "sum of log2(tot / freq) over the model's intervals, in bits; as a container rounded up "
@@ -108,7 +124,9 @@ json results_json(const bench_results& results) {
                    {"cold", "as a program runs: the source read from a file into fresh buffers inside the span"},
                    {"spread_percent", "median absolute deviation of the runs' seconds, percent of the median"},
                    {"seconds", "each timed run's seconds (and cycles), in the order made; a total's summed run by run"},
-                   {"cycles", "time-stamp counter cycles"}}},
+                   {"cycles", "time-stamp counter cycles"},
+                   {"memory", "bytes: the coder's state; a cold run's buffers (source with its tail, output as "
+                              "allocated), the model's tables and the coder, as a program holds them"}}},
         {"inputs", inputs},
         {"total", results.inputs.empty() ? json(nullptr) : input_json(results.total, true)},
         {"warnings", spread_warnings(results)},

@@ -1,5 +1,6 @@
 #include "bench/results.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "driver/container_format.h"
@@ -19,6 +20,10 @@ void add_measurement(coder_measurement& total, const coder_measurement& part) {
     total.cold_encode_faults += part.cold_encode_faults;
     total.cold_decode_faults += part.cold_decode_faults;
     total.loss.fixed_bits += part.loss.fixed_bits;  // each input pays it; the slopes do not add up
+    // One input is in memory at a time: the run's peak is the largest input's.
+    total.memory.state_bytes = part.memory.state_bytes;
+    total.memory.encode_peak_bytes = std::max(total.memory.encode_peak_bytes, part.memory.encode_peak_bytes);
+    total.memory.decode_peak_bytes = std::max(total.memory.decode_peak_bytes, part.memory.decode_peak_bytes);
 }
 
 }  // namespace

@@ -29,6 +29,15 @@ struct machine_facts {
     std::string flags;
     unsigned encode_width = 0;  // bits of the model's vector steps each loop took (model_width.h)
     unsigned decode_width = 0;
+    // Empty where the system does not say.
+    std::string kernel;
+    std::string microcode;
+    std::string governor;  // the pinned processor's (else processor 0's) frequency governor
+    std::string boost;     // "on", "off"
+    unsigned processors = 0;             // online
+    std::optional<double> load_start;    // load average over a minute, at the start
+    std::optional<double> load_end;      // and at the end
+    uint64_t peak_resident_bytes = 0;    // the process's, at the end; 0: unknown
 };
 
 struct bench_results {

@@ -79,14 +79,14 @@ TEST(Results, TotalSumsSizesAndTimes) {
     a.intervals = 1100;
     a.ideal_bits = 3000;
     a.coders.push_back({"pindor", 500, 0, {2, 1, 20, 10, 0, 5, {}, {}}, {4, 3, 40, 30, 0, 5, {}, {}}, {1, 1, 9, 8, 0, 5, {}, {}}, {2, 2, 19, 18, 0, 5, {}, {}}, {40, 1e-5},
-                        {5, 4, 50, 40, 0, 5, {}, {}}, {6, 5, 60, 50, 0, 5, {}, {}}, 100, 200});
+                        {5, 4, 50, 40, 0, 5, {}, {}}, {6, 5, 60, 50, 0, 5, {}, {}}, 100, 200, {96, 5000, 6000}});
     b.name = "second";
     b.length = 3000;
     b.entropy_bytes = 600;
     b.intervals = 3300;
     b.ideal_bits = 5000;
     b.coders.push_back({"pindor", 700, 0, {6, 5, 60, 50, 0, 5, {}, {}}, {8, 7, 80, 70, 0, 5, {}, {}}, {3, 3, 29, 28, 0, 5, {}, {}}, {4, 4, 39, 38, 0, 5, {}, {}}, {30, 2e-5},
-                        {7, 6, 70, 60, 0, 5, {}, {}}, {8, 7, 80, 70, 0, 5, {}, {}}, 300, 400});
+                        {7, 6, 70, 60, 0, 5, {}, {}}, {8, 7, 80, 70, 0, 5, {}, {}}, 300, 400, {96, 9000, 4000}});
     // The runs are summed run by run while both parts have as many.
     a.coders[0].encode.seconds = {1, 2, 3};
     a.coders[0].encode.cycles = {10, 20, 30};
@@ -116,6 +116,10 @@ TEST(Results, TotalSumsSizesAndTimes) {
     EXPECT_DOUBLE_EQ(t.coders[0].loss.fixed_bits, 70);
     EXPECT_DOUBLE_EQ(t.coders[0].cold_encode.median_seconds, 12);
     EXPECT_DOUBLE_EQ(t.coders[0].cold_decode_faults, 600);
+    // One input is in memory at a time: the peaks are the largest input's.
+    EXPECT_EQ(t.coders[0].memory.state_bytes, 96u);
+    EXPECT_EQ(t.coders[0].memory.encode_peak_bytes, 9000u);
+    EXPECT_EQ(t.coders[0].memory.decode_peak_bytes, 6000u);
 }
 
 }  // namespace

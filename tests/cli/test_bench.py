@@ -133,6 +133,29 @@ class Formats(BenchTest):
                 for run in range(3):
                     self.assertAlmostEqual(c[direction]["seconds"][run],
                                            sum(e["coders"][k][direction]["seconds"][run] for e in kept["inputs"]))
+        # Memory: the coder's state, and a run's buffers, tables and state as a
+        # program holds them (at least the source with its tail and the
+        # output); the total's peak is the largest input's.
+        model = doc["model_memory"]
+        self.assertGreater(model["decode_bytes"], model["encode_bytes"])
+        for entry in doc["inputs"]:
+            for c in entry["coders"]:
+                memory = c["memory"]
+                self.assertGreater(memory["state_bytes"], 0)
+                self.assertGreaterEqual(memory["encode_peak_bytes"], entry["length"] + 64 + c["size_bytes"] +
+                                        model["encode_bytes"] + memory["state_bytes"])
+                self.assertGreaterEqual(memory["decode_peak_bytes"], c["size_bytes"] + 64 + entry["length"] +
+                                        model["decode_bytes"] + memory["state_bytes"])
+        for k, c in enumerate(total["coders"]):
+            for key in ("encode_peak_bytes", "decode_peak_bytes", "state_bytes"):
+                self.assertEqual(c["memory"][key], max(e["coders"][k]["memory"][key] for e in doc["inputs"]))
+        machine = doc["machine"]
+        self.assertGreater(machine["processors"], 0)
+        if os.path.exists("/proc/loadavg"):
+            self.assertEqual(machine["kernel"], open("/proc/sys/kernel/osrelease").read().strip())
+            self.assertGreaterEqual(machine["load_average"]["start"], 0)
+            self.assertGreaterEqual(machine["load_average"]["end"], 0)
+            self.assertGreater(machine["peak_resident_bytes"], 0)
         for c in total["coders"]:
             self.assertEqual(c["size_bytes"],
                              sum(e["coders"][[x["coder"] for x in e["coders"]].index(c["coder"])]["size_bytes"]
