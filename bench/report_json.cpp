@@ -84,6 +84,8 @@ json input_json(const input_result& r, bool total) {
                    {"encode", span_json(r.length, r.model.encode)},
                    {"decode", span_json(r.length, r.model.decode)}}},
         {"coders", coders},
+        {"rounds", {{"factors", round_factors(r)},
+                    {"spread_percent", optional_number(round_spread_percent(round_factors(r)))}}},
     };
 }
 
@@ -125,6 +127,8 @@ json results_json(const bench_results& results) {
                    {"spread_percent", "median absolute deviation of the runs' seconds, percent of the median"},
                    {"seconds", "each timed run's seconds (and cycles), in the order made; a total's summed run by run"},
                    {"cycles", "time-stamp counter cycles"},
+                   {"rounds", "per round, the median of the runs' times over their measurements' medians; the "
+                              "slowest round over the fastest (in an interleaved run, the machine's drift)"},
                    {"memory", "bytes: the coder's state; a cold run's buffers (source with its tail, output as "
                               "allocated), the model's tables and the coder, as a program holds them"}}},
         {"inputs", inputs},

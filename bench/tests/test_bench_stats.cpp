@@ -122,4 +122,30 @@ TEST(Results, TotalSumsSizesAndTimes) {
     EXPECT_EQ(t.coders[0].memory.decode_peak_bytes, 6000u);
 }
 
+TEST(Results, RoundFactorsShowASlowRound) {
+    // Every measurement's second round 10 % slow, and one measurement with
+    // an outlier of its own in the third: the median over the measurements
+    // sees the round, not the outlier.
+    input_result r;
+    auto set = [](span_summary& s, double base, std::vector<double> factors) {
+        for (double f : factors) s.seconds.push_back(base * f);
+        s.median_seconds = base;
+    };
+    set(r.copy, 1, {1, 1.1, 1, 1});
+    set(r.model.encode, 2, {1, 1.1, 1, 1});
+    set(r.model.decode, 3, {1, 1.1, 3, 1});
+    r.coders.resize(1);
+    for (span_summary* s : {&r.coders[0].encode, &r.coders[0].decode, &r.coders[0].alone_encode,
+                            &r.coders[0].alone_decode}) {
+        set(*s, 4, {1, 1.1, 1, 1, 1});  // a fifth round the others lack is left out
+    }
+    const std::vector<double> factors = round_factors(r);
+    ASSERT_EQ(factors.size(), 4u);
+    EXPECT_DOUBLE_EQ(factors[0], 1);
+    EXPECT_DOUBLE_EQ(factors[1], 1.1);
+    EXPECT_DOUBLE_EQ(factors[2], 1);
+    EXPECT_NEAR(*round_spread_percent(factors), 10, 1e-9);
+    EXPECT_FALSE(round_spread_percent({1.0}));
+}
+
 }  // namespace
