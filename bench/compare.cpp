@@ -170,6 +170,32 @@ std::string ratio_text(const compared_cell& cell, bool show_p) {
     return s;
 }
 
+// What a run measured: its inputs' names and each input's coders.
+std::vector<std::string> measured_list(const json& doc) {
+    std::vector<std::string> list;
+    for (const json& e : doc["inputs"]) {
+        list.push_back(e["input"].get<std::string>());
+        for (const json& c : e["coders"]) list.push_back(member(c, "coder").dump());
+    }
+    return list;
+}
+
+// The pointers of every timed figure (an object with a median) in `node`.
+void span_pointers(const json& node, const json::json_pointer& at, std::vector<json::json_pointer>& found) {
+    if (node.is_object()) {
+        if (member(node, "median_seconds").is_number()) found.push_back(at);
+        for (auto it = node.begin(); it != node.end(); ++it) span_pointers(it.value(), at / it.key(), found);
+    } else if (node.is_array()) {
+        for (size_t i = 0; i < node.size(); ++i) span_pointers(node[i], at / i, found);
+    }
+}
+
+double median_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t mid = v.size() / 2;
+    return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
+}
+
 }  // namespace
 
 nlohmann::json read_results(const std::string& path) {
@@ -179,6 +205,34 @@ nlohmann::json read_results(const std::string& path) {
     if (doc.is_discarded()) throw std::runtime_error(path + " is not JSON");
     check_document(doc, path);
     return doc;
+}
+
+nlohmann::json pooled_runs(const std::vector<json>& runs, const std::vector<std::string>& names) {
+    for (size_t k = 0; k < runs.size(); ++k) check_document(runs[k], names[k]);
+    json pooled = runs.front();
+    for (size_t k = 1; k < runs.size(); ++k) {
+        if (measured_list(runs[k]) != measured_list(pooled)) {
+            throw std::runtime_error(names[k] + " measured other inputs or coders than " + names.front() +
+                                     ": runs pooled must be of the same inputs and coders");
+        }
+    }
+    std::vector<json::json_pointer> spans;
+    span_pointers(pooled, json::json_pointer(), spans);
+    for (const json::json_pointer& at : spans) {
+        std::vector<double> seconds, cycles;
+        for (const json& run : runs) {
+            const json& span = run.contains(at) ? run[at] : json();
+            if (!member(span, "median_seconds").is_number()) continue;
+            seconds.push_back(span["median_seconds"].get<double>());
+            cycles.push_back(member(span, "median_cycles").is_number() ? span["median_cycles"].get<double>() : 0);
+        }
+        json& span = pooled[at];
+        span["seconds"] = seconds;
+        span["cycles"] = cycles;
+        span["median_seconds"] = median_of(seconds);
+        span["median_cycles"] = median_of(cycles);
+    }
+    return pooled;
 }
 
 comparison compare_runs(const json& base, const json& now, const std::string& base_name, const change_rule& rule) {

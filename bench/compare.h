@@ -50,5 +50,11 @@ void write_comparison(std::ostream& out, const comparison& c, bool show_p);
 // Every cell with its p-value and interval.
 nlohmann::json comparison_json(const comparison& c);
 
+// Several runs of one build as one document, for a test across runs: each
+// timed figure's runs are the runs' medians, one a document, and its median
+// is theirs; everything else is the first run's. Throws std::runtime_error
+// where the runs measured other inputs or coders.
+nlohmann::json pooled_runs(const std::vector<nlohmann::json>& runs, const std::vector<std::string>& names);
+
 // Reads a results document; throws std::runtime_error saying why it cannot.
 nlohmann::json read_results(const std::string& path);

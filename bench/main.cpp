@@ -1,6 +1,7 @@
 // talvorn_bench: all coders side by side on the same inputs, every round
 // trip checked, with reference rows that give the numbers a scale.
 #include <cstdio>
+#include <fmt/format.h>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -114,21 +115,36 @@ bool finish_output(std::ostream& out) {
     return false;
 }
 
+// The name of the base in the comparison: its file, or the first of them.
+std::string base_name(const bench_options& o) {
+    const std::string& first = o.compare_paths.front();
+    if (o.compare_paths.size() == 1) return first;
+    return fmt::format("{} and {} more runs, pooled", first, o.compare_paths.size() - 1);
+}
+
 // The comparison of `now` with the base run; empty, with the reason told,
 // where the documents cannot be compared.
 std::optional<comparison> compared(const nlohmann::json& base, const nlohmann::json& now, const bench_options& o) {
     try {
-        return compare_runs(base, now, o.compare_path, o.rule);
+        return compare_runs(base, now, base_name(o), o.rule);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "talvorn_bench: cannot compare with %s: %s\n", o.compare_path.c_str(), e.what());
+        std::fprintf(stderr, "talvorn_bench: cannot compare with %s: %s\n", base_name(o).c_str(), e.what());
         return std::nullopt;
     }
+}
+
+// The runs of one side of a comparison: the one document, or several
+// pooled when either side has more than one.
+nlohmann::json side_of(const std::vector<std::string>& paths, bool pool) {
+    std::vector<nlohmann::json> runs;
+    for (const std::string& p : paths) runs.push_back(read_results(p));
+    return pool ? pooled_runs(runs, paths) : runs.front();
 }
 
 // Writes the comparison to standard output: the table, or, comparing two
 // saved runs in that format, JSON (a run measured carries it in its own).
 bool print_comparison(const comparison& c, const bench_options& o) {
-    if (o.format == output_format::json && !o.against_path.empty()) {
+    if (o.format == output_format::json && !o.against_paths.empty()) {
         std::cout << comparison_json(c).dump(2) << '\n';
     } else {
         write_comparison(std::cout, c, o.show_p);
@@ -168,11 +184,12 @@ int main(int argc, char** argv) {
     // The base of a comparison is read and checked, the inputs listed and the
     // files created before any measuring, so a bad path costs nothing.
     nlohmann::json base;
-    if (!o.compare_path.empty()) {
+    if (!o.compare_paths.empty()) {
         try {
-            base = read_results(o.compare_path);
-            if (!o.against_path.empty()) {
-                const std::optional<comparison> c = compared(base, read_results(o.against_path), o);
+            const bool pool = o.compare_paths.size() > 1 || o.against_paths.size() > 1;
+            base = side_of(o.compare_paths, pool);
+            if (!o.against_paths.empty()) {
+                const std::optional<comparison> c = compared(base, side_of(o.against_paths, pool), o);
                 return c && print_comparison(*c, o) ? 0 : EXIT_ERROR;
             }
         } catch (const std::exception& e) {
@@ -235,7 +252,7 @@ int main(int argc, char** argv) {
     finish_machine(results.machine);
 
     // A comparison takes standard output; the results then go only to -o.
-    const bool comparing = !o.compare_path.empty();
+    const bool comparing = !o.compare_paths.empty();
     nlohmann::json doc = results_json(results);
     std::optional<comparison> c;
     if (comparing) {

@@ -128,14 +128,18 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
         ->check(CLI::Range(0, 65535))
         ->type_name("N");
 
-    auto* compare = app.add_option("--compare", o.compare_path,
+    auto* compare = app.add_option("--compare", o.compare_paths,
                                    "Print each figure as a ratio to those of an earlier run's JSON (same inputs "
                                    "and coders), marking a change that a rank test on both runs' times finds "
-                                   "significant and that is at least --min-effect")
-                        ->type_name("BASE.json");
-    app.add_option("--against", o.against_path,
-                   "With --compare: the new figures from this earlier run's JSON instead of measuring")
+                                   "significant and that is at least --min-effect; given again, the runs are "
+                                   "pooled, each run's median one sample")
+                        ->type_name("BASE.json")
+                        ->allow_extra_args(false);
+    app.add_option("--against", o.against_paths,
+                   "With --compare: the new figures from this earlier run's JSON instead of measuring; given "
+                   "again, pooled as --compare's")
         ->type_name("FILE.json")
+        ->allow_extra_args(false)
         ->needs(compare);
     app.add_option("--min-effect", o.rule.min_effect_percent,
                    "With --compare: the smallest change in percent that is marked")
@@ -155,6 +159,10 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
         o.columns = column_sets(column_list);
         o.coders = coder_indices(coder_list);
         o.format = formats.at(format_name);
+        if (o.compare_paths.size() > 1 && o.against_paths.empty()) {
+            throw CLI::ValidationError("--compare", "several base runs are compared with saved runs (--against), "
+                                                    "not with one measured now");
+        }
     } catch (const CLI::ParseError& e) {
         int code = app.exit(e);
         return {false, code == 0 ? 0 : EXIT_USAGE};

@@ -485,6 +485,59 @@ class Compare(BenchTest):
         self.assertIsNone(cells[("in/runs.bin", "clrf")]["decode"]["p_value"])
         self.assertEqual(cells[("in/text.txt", "clrf")]["size"], {"ratio": 1.0, "marked": False})
 
+    def test_several_runs_pooled_each_median_a_sample(self):
+        r = self.bench("--format", "json", *QUICK, "-c", "clrf", "-o", "run.json", self.make_inputs())
+        self.assertEqual(r.status, 0, r.err)
+        run = json.loads(self.read("run.json"))
+
+        def saved(name, median, runs):
+            """The run with every timed figure of this median, its own runs scattered widely."""
+            doc = json.loads(json.dumps(run))
+            stack = [doc]
+            while stack:
+                node = stack.pop()
+                if isinstance(node, dict):
+                    if "median_seconds" in node:
+                        node["median_seconds"], node["seconds"] = median, [t * median for t in runs]
+                    stack.extend(node.values())
+                elif isinstance(node, list):
+                    stack.extend(node)
+            self.write(name, json.dumps(doc).encode())
+            return name
+
+        # Four runs a side whose medians differ by 3 % each time: within a run
+        # the times overlap, across the runs they do not.
+        wide = [0.5, 1.0, 1.5]
+        base = [saved("b%d.json" % k, m, wide) for k, m in enumerate([1.00, 1.01, 0.99, 1.005])]
+        new = [saved("n%d.json" % k, m, wide) for k, m in enumerate([1.04, 1.05, 1.03, 1.045])]
+        args = [a for b in base for a in ("--compare", b)] + [a for n in new for a in ("--against", n)]
+        r = self.bench(*args, "-f", "json")
+        self.assertEqual(r.status, 0, r.err)
+        doc = json.loads(r.out)
+        timed = 1 + 2 + 4
+        self.assertEqual((doc["tested"], doc["marked"]), (timed * (len(sample_files()) + 1),) * 2)
+        self.assertTrue(doc["base"].startswith("b0.json and 3 more runs, pooled"))
+        cell = doc["rows"][0]["figures"]["encode"]
+        self.assertAlmostEqual(cell["ratio"], 1.0425 / 1.0025)
+        self.assertAlmostEqual(cell["p_value"], 2 / 70)
+        # One run against one: its own runs overlap, nothing to mark.
+        r = self.bench("--compare", base[0], "--against", new[0])
+        self.assertIn("marked: 0", r.out)
+        # Runs of other inputs are not pooled; several bases need saved runs.
+        doc = json.loads(json.dumps(run))
+        doc["inputs"].pop()
+        self.write("fewer.json", json.dumps(doc).encode())
+        cases = [(["--compare", base[0], "--compare", "fewer.json", "--against", new[0]], 1,
+                  "fewer.json measured other inputs or coders than b0.json"),
+                 (["--compare", base[0], "--compare", base[1], self.path("in")], 2,
+                  "several base runs are compared with saved runs")]
+        for case, status, message in cases:
+            with self.subTest(args=case):
+                r = self.bench(*case)
+                self.assertEqual(r.status, status, r.err)
+                self.assertIn(message, r.err)
+                self.assertEqual(r.out, "")
+
     def test_figures_no_bench_measures_are_refused(self):
         r = self.bench("--format", "json", *QUICK, "-c", "clrf", "-o", "run.json", self.make_inputs())
         self.assertEqual(r.status, 0, r.err)
