@@ -378,6 +378,15 @@ class Outputs(BenchTest):
 
 
 class Compare(BenchTest):
+    def refused(self, cases):
+        """Each (arguments, status, message): refused with that status and message, nothing on standard output."""
+        for args, status, message in cases:
+            with self.subTest(args=args):
+                r = self.bench(*args)
+                self.assertEqual(r.status, status, r.err)
+                self.assertIn(message, r.err)
+                self.assertEqual(r.out, "")
+
     def ratio_cells(self, out):
         """The ratio cells of the comparison table, by row."""
         table = out.split("\n\nmismatch")[0].split("\n\nnew / base")[0]
@@ -531,12 +540,7 @@ class Compare(BenchTest):
                   "fewer.json measured other inputs or coders than b0.json"),
                  (["--compare", base[0], "--compare", base[1], self.path("in")], 2,
                   "several base runs are compared with saved runs")]
-        for case, status, message in cases:
-            with self.subTest(args=case):
-                r = self.bench(*case)
-                self.assertEqual(r.status, status, r.err)
-                self.assertIn(message, r.err)
-                self.assertEqual(r.out, "")
+        self.refused(cases)
 
     def test_figures_no_bench_measures_are_refused(self):
         r = self.bench("--format", "json", *QUICK, "-c", "clrf", "-o", "run.json", self.make_inputs())
@@ -597,12 +601,7 @@ class Compare(BenchTest):
                  (["--compare", "not.json"], 1, "not.json is not JSON"),
                  (["--compare", "other.json"], 1, "other.json is not a talvorn_bench result"),
                  (["--against", "other.json"], 2, "--against requires --compare")]
-        for args, status, message in cases:
-            with self.subTest(args=args):
-                r = self.bench(*args)
-                self.assertEqual(r.status, status, r.err)
-                self.assertIn(message, r.err)
-                self.assertEqual(r.out, "")
+        self.refused(cases)
 
 
 class ModelWidth(BenchTest):
