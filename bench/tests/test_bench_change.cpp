@@ -2,6 +2,7 @@
 // it leaves, and the rank distribution behind its p-values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "bench/change_test.h"
@@ -74,7 +75,20 @@ TEST(ChangeTest, DecisionsOnFixedSamples) {
         EXPECT_EQ(t->low > 1 || t->high < 1, t->significant);
     }
     // Every order of two sets apart is as unlikely as it can be: 2 / 3432.
-    EXPECT_NEAR(test_change(BASE, scaled(BASE, 2), rule)->p_value, 2.0 / 3432, 1e-12);
+    const std::vector<double> doubled = scaled(BASE, 2);
+    const std::optional<change_test> apart = test_change(BASE, doubled, rule);
+    EXPECT_NEAR(apart->p_value, 2.0 / 3432, 1e-12);
+    // Its interval: the 9th pair ratio from either end, since of the 3432
+    // orders 65 have U <= 8 (within 2.5 %) and 91 have U <= 9.
+    EXPECT_NEAR(rank_sum_cdf(7, 7, 8), 65.0 / 3432, 1e-15);
+    EXPECT_NEAR(rank_sum_cdf(7, 7, 9), 91.0 / 3432, 1e-15);
+    std::vector<double> pairs;
+    for (double a : doubled) {
+        for (double b : BASE) pairs.push_back(a / b);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    EXPECT_NEAR(apart->low, pairs[8], 1e-12);
+    EXPECT_NEAR(apart->high, pairs[pairs.size() - 9], 1e-12);
 }
 
 TEST(ChangeTest, TooFewRunsAreNotTested) {
