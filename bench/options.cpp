@@ -78,8 +78,9 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
                  "Without paths it runs on a built-in set of generated inputs.",
                  "talvorn_bench");
     app.set_version_flag("--version", "talvorn_bench " TALVORN_VERSION);
-    app.footer("Exit status: 0 done; 1 a round trip failed or an error stopped the run; 2 a bad command\n"
-               "line; 3 done, but some inputs were skipped (each reported on standard error).\n");
+    app.footer("Exit status: 0 done; 1 a round trip failed, an error stopped the run or nothing was measured;\n"
+               "2 a bad command line, or an output that is one of the inputs; 3 done, but some inputs were\n"
+               "skipped (each reported on standard error).\n");
 
     std::string coder_list = "all";
     app.add_option("paths", o.paths, "Files, and directories to walk (default: the built-in inputs)")
