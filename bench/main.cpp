@@ -6,6 +6,8 @@
 #include <new>
 #include <optional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "IOLIB/io_ramd.h"
 #include "MODEL/model_width.h"
@@ -155,7 +157,7 @@ bool print_comparison(const comparison& c, const bench_options& o) {
 // The output, if any, that is also an input (through links, or under a
 // directory walked), in the message that refuses it; "" where none is.
 std::string output_among_inputs(const bench_options& o, const std::vector<bench_input>& inputs) {
-    for (const std::string* out : {&o.output_path, &o.plot_path}) {
+    for (const std::string* out : {&o.output_path, &o.plot_path, &o.json_path}) {
         if (out->empty()) continue;
         for (const bench_input& in : inputs) {
             if (!in.path.empty() && platform_same_destination(out->c_str(), in.path.c_str())) {
@@ -163,9 +165,17 @@ std::string output_among_inputs(const bench_options& o, const std::vector<bench_
             }
         }
     }
-    if (!o.output_path.empty() && !o.plot_path.empty() &&
-        platform_same_destination(o.output_path.c_str(), o.plot_path.c_str())) {
-        return "-o and --plot name one file, " + o.output_path + "; nothing measured";
+    const std::vector<std::pair<const char*, const std::string*>> named = {
+        {"-o", &o.output_path}, {"--plot", &o.plot_path}, {"--save-json", &o.json_path}};
+    for (size_t a = 0; a < named.size(); ++a) {
+        for (size_t b = a + 1; b < named.size(); ++b) {
+            const std::string& first = *named[a].second;
+            const std::string& second = *named[b].second;
+            if (!first.empty() && !second.empty() && platform_same_destination(first.c_str(), second.c_str())) {
+                return std::string(named[a].first) + " and " + named[b].first + " name one file, " + first +
+                       "; nothing measured";
+            }
+        }
     }
     return "";
 }
@@ -205,8 +215,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "talvorn_bench: %s\n", refused.c_str());
         return EXIT_USAGE;
     }
-    bench_output results_file{o.output_path, {}, {}}, plot_file{o.plot_path, {}, {}};
-    if (!results_file.create("results") || !plot_file.create("chart")) return EXIT_ERROR;
+    bench_output results_file{o.output_path, {}, {}}, plot_file{o.plot_path, {}, {}}, json_file{o.json_path, {}, {}};
+    if (!results_file.create("results") || !plot_file.create("chart") || !json_file.create("JSON")) return EXIT_ERROR;
 
     if (o.cpu >= 0) {
         const std::string refused = platform_pin_to_processor(static_cast<unsigned>(o.cpu));
@@ -274,6 +284,7 @@ int main(int argc, char** argv) {
             return EXIT_ERROR;
         }
     }
+    if (!o.json_path.empty() && !json_file.write(doc.dump(2) + '\n')) return EXIT_ERROR;
     if (comparing && !print_comparison(*c, o)) return EXIT_ERROR;
     if (!o.plot_path.empty()) {
         std::ostringstream chart;

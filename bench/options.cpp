@@ -117,6 +117,9 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
         ->capture_default_str();
     app.add_option("-o,--output", o.output_path, "Write the results to FILE instead of standard output")
         ->type_name("FILE");
+    app.add_option("--save-json", o.json_path,
+                   "Also write the whole result, every run's times included, as JSON to FILE, whatever --format is")
+        ->type_name("FILE");
     app.add_option("--plot", o.plot_path, "Draw an SVG chart into FILE: per input and the total, each coder's cycles per byte (the model's share and its own) and its loss over the ideal")->type_name("FILE");
 
     std::string column_list = "all";

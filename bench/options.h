@@ -16,6 +16,7 @@ struct bench_options {
     output_format format = output_format::table;
     std::string output_path;  // empty: standard output
     std::string plot_path;    // empty: no chart
+    std::string json_path;    // the whole result in JSON besides, whatever the format; empty: none
     // The column sets of the table and markdown, in the order of column_set.
     std::vector<column_set> columns{column_set::size, column_set::loss, column_set::speed, column_set::cycles,
                                     column_set::alone, column_set::memory};

@@ -351,12 +351,26 @@ class Outputs(BenchTest):
             with self.subTest(args=args):
                 self.write("results.json", b"an earlier run")
                 self.write("chart.svg", b"an earlier chart")
+                self.write("saved.json", b"an earlier save")
                 r = self.bench(*QUICK, "-c", "clrf", "-f", "json", "-o", "results.json", "--plot", "chart.svg",
-                               *args, inputs)
+                               "--save-json", "saved.json", *args, inputs)
                 self.assertEqual(r.status, 1, r.err)
                 self.assertEqual(self.read("results.json"), b"an earlier run")
                 self.assertEqual(self.read("chart.svg"), b"an earlier chart")
-                self.assertEqual(sorted(os.listdir(self.dir)), ["bad.json", "chart.svg", "in", "results.json"])
+                self.assertEqual(self.read("saved.json"), b"an earlier save")
+                self.assertEqual(sorted(os.listdir(self.dir)), ["bad.json", "chart.svg", "in", "results.json",
+                                                                "saved.json"])
+
+    def test_the_json_saved_besides_another_format(self):
+        r = self.bench(*QUICK, "-c", "clrf", "-f", "csv", "--save-json", "saved.json", self.make_inputs())
+        self.assertEqual(r.status, 0, r.err)
+        rows = list(csv.DictReader(io.StringIO(r.out)))
+        saved = json.loads(self.read("saved.json"))
+        self.assertEqual(sorted({row["input"] for row in rows}), sorted([e["input"] for e in saved["inputs"]] + ["total"]))
+        for entry in saved["inputs"]:
+            row = next(row for row in rows if row["input"] == entry["input"] and row["coder"] == "clrf")
+            self.assertEqual(int(row["size_bytes"]), entry["coders"][0]["size_bytes"])
+            self.assertEqual(len(entry["coders"][0]["decode"]["seconds"]), 1)
 
     def test_an_output_that_is_an_input_is_refused(self):
         inputs = self.make_inputs()
@@ -366,7 +380,9 @@ class Outputs(BenchTest):
         cases = [(["--plot", text, text], "the output file {} is the input {}".format(text, text)),
                  (["-o", "link.txt", inputs], "the output file link.txt is the input in/text.txt"),
                  (["--plot", text, inputs], "is the input in/text.txt"),
-                 (["-o", "r.json", "--plot", "r.json", text], "-o and --plot name one file, r.json")]
+                 (["-o", "r.json", "--plot", "r.json", text], "-o and --plot name one file, r.json"),
+                 (["--save-json", text, text], "the output file {} is the input {}".format(text, text)),
+                 (["-o", "r.json", "--save-json", "r.json", text], "-o and --save-json name one file, r.json")]
         for args, message in cases:
             with self.subTest(args=args):
                 r = self.bench(*QUICK, "-c", "clrf", *args)
