@@ -45,6 +45,10 @@
 //                    whose design gives up more (one that cuts its range to
 //                    avoid carries, say); default 1e-4, which every coder
 //                    with full-width bounds keeps
+//   outside_state_bytes
+//                    bytes of state the coder keeps outside its object (a
+//                    block it holds, say), which the bench adds to its
+//                    sizeof in its memory figures; default 0
 //
 // The overread (max_overread) is part of the interface proper.
 #pragma once

@@ -36,6 +36,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -73,6 +74,8 @@ struct rans {
     // The slots' rounding costs less than 3.4e-7 bits per interval
     // (an error below 1 slot on intervals of 32 slots and more).
     static constexpr double growing_loss_bits = 1e-3;
+    // The kept block's intervals live outside the object (rans_block_slots).
+    static constexpr size_t outside_state_bytes = sizeof(rans_block_slots::interval);
 
     // The decoder: `state` decodes the next interval, `other` the one after.
     uint32_t state = RANS_STATE_LOW;

@@ -4,8 +4,6 @@
 #include <string>
 
 #include "CODER/all_coders.h"
-#include "bench/coder_unit.h"
-#include "bench/model_only_coder.h"
 
 const std::vector<std::string>& coder_names() {
     static const std::vector<std::string> names = [] {
@@ -18,12 +16,31 @@ const std::vector<std::string>& coder_names() {
     return names;
 }
 
-coder_measurement measure_coder_at(size_t index, input_session& session, const run_plan& plan,
-                                   const interval_trace& trace, const loss_reference& reference) {
+void coder_turn_at(size_t index, input_session& session, const run_plan& plan, const interval_trace& trace,
+                   coder_turns& turns) {
+    if (index >= CODER_COUNT) throw std::out_of_range("no coder at index " + std::to_string(index));
+    with_coder_at(index, [&]<class Coder>() { coder_unit_turn<Coder>(session, plan, trace, turns); });
+}
+
+coder_measurement coder_result_at(size_t index, input_session& session, const interval_trace& trace,
+                                  const loss_reference& reference, const coder_turns& turns) {
     if (index >= CODER_COUNT) throw std::out_of_range("no coder at index " + std::to_string(index));
     coder_measurement m;
-    with_coder_at(index, [&]<class Coder>() { m = measure_coder_unit<Coder>(session, plan, trace, reference); });
+    with_coder_at(index, [&]<class Coder>() { m = coder_unit_result<Coder>(session, trace, reference, turns); });
     return m;
+}
+
+bool coder_done(const run_plan& plan, const coder_turns& turns) {
+    return plan_done(plan, turns.full) && plan_done(plan, turns.alone);
+}
+
+coder_measurement measure_coder_at(size_t index, input_session& session, const run_plan& plan,
+                                   const interval_trace& trace, const loss_reference& reference) {
+    coder_turns turns;
+    do {
+        coder_turn_at(index, session, plan, trace, turns);
+    } while (!coder_done(plan, turns));
+    return coder_result_at(index, session, trace, reference, turns);
 }
 
 void measure_cold_at(size_t index, cold_files& files, const run_plan& plan, coder_measurement& m) {
@@ -31,9 +48,12 @@ void measure_cold_at(size_t index, cold_files& files, const run_plan& plan, code
     with_coder_at(index, [&]<class Coder>() { measure_cold_unit<Coder>(files, plan, m); });
 }
 
+model_alone::model_alone(const input_session& session) { model_only_attach_trace(coder_, session.length(), trace_); }
+
 coder_measurement measure_model_alone(input_session& session, const run_plan& plan) {
-    std::vector<uint32_t> trace;
-    model_only coder;
-    model_only_attach_trace(coder, session.length(), trace);
-    return measure_coder(session, plan, coder);
+    model_alone model(session);
+    do {
+        model.turn(session, plan);
+    } while (!model.done(plan));
+    return model.result(session);
 }

@@ -13,9 +13,21 @@
 #include "bench/interval_trace.h"
 #include "bench/measure.h"
 
+// The runs of one coder so far: through the model, and alone.
+struct coder_turns {
+    measured_runs full;
+    measured_runs alone;
+};
+
+// One turn of the coder's runs, full then alone; the container kept in the
+// session's current slot.
 template <class Coder>
-coder_measurement measure_coder_unit(input_session& session, const run_plan& plan, const interval_trace& trace,
-                                     const loss_reference& reference);
+void coder_unit_turn(input_session& session, const run_plan& plan, const interval_trace& trace, coder_turns& turns);
+
+// The coder's figures once its turns are done, with its loss split.
+template <class Coder>
+coder_measurement coder_unit_result(input_session& session, const interval_trace& trace,
+                                    const loss_reference& reference, const coder_turns& turns);
 
 // The cold runs, after the warm ones have filled `m` (no session alive).
 template <class Coder>

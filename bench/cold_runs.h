@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PLATFORM/platform.h"
+#include "bench/coder_memory.h"
 #include "bench/measure.h"
 #include "driver/container.h"
 #include "driver/source_file.h"
@@ -70,6 +71,7 @@ void measure_cold(cold_files& files, const run_plan& plan, coder_measurement& m)
             out_stream_allocate(encode_capacity(in_stream.len));
             encode_container<Coder>();
         });
+        m.memory.encode_peak_bytes = stream_buffer_bytes() + MODEL_ENCODE_BYTES + coder_state_bytes<Coder>();
         files.end_encode(run == 0, m.container_bytes, Coder::name);
         cold_run(files, files.container(), decode, timed, Coder::name, [&] {
             try {
@@ -78,6 +80,7 @@ void measure_cold(cold_files& files, const run_plan& plan, coder_measurement& m)
                 files.failed(Coder::name, std::string("the decoder stopped: ") + e.what());
             }
         });
+        m.memory.decode_peak_bytes = stream_buffer_bytes() + MODEL_DECODE_BYTES + coder_state_bytes<Coder>();
         files.end_decode(plan.verify, Coder::name);
         if (timed && plan_done(plan, encode.spans, decode.spans)) break;
     }

@@ -1,24 +1,29 @@
 #include "bench/compare.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 #include <fstream>
-#include <optional>
 #include <stdexcept>
-#include <vector>
 
 namespace {
 
 using nlohmann::json;
 
-// One timed figure of a run: the median and the spread of its runs.
+// Beyond these no bench run can have come: a span of over 100 days, a size
+// of over a petabyte (the total of many inputs included).
+constexpr double MAX_SECONDS = 1e7;
+constexpr double MAX_BYTES = 1e15;
+
+// One figure of a run: the median and, where the run kept them, its runs.
 struct figure {
     double value;
-    double spread_percent;
+    std::vector<double> runs;
 };
+
+const std::array<const char*, COMPARED_FIGURES> TITLES = {"size", "encode", "decode", "alone enc", "alone dec"};
+const std::array<const char*, COMPARED_FIGURES> KEYS = {"size", "encode", "decode", "alone_encode", "alone_decode"};
 
 // parent[key], or null where the document has no such member.
 const json& member(const json& parent, const char* key) {
@@ -26,47 +31,55 @@ const json& member(const json& parent, const char* key) {
     return parent.is_object() && parent.contains(key) ? parent[key] : none;
 }
 
-std::optional<figure> span_figure(const json& parent, const char* key) {
-    if (!parent.is_object() || !parent.contains(key)) return std::nullopt;
-    const json& span = parent[key];
-    if (!span.is_object() || !span.contains("median_seconds") || !span["median_seconds"].is_number()) {
-        return std::nullopt;
-    }
-    const double spread = span.contains("spread_percent") && span["spread_percent"].is_number()
-                              ? span["spread_percent"].get<double>()
-                              : 0;
-    return figure{span["median_seconds"].get<double>(), spread};
-}
-
-std::optional<figure> size_figure(const json& coder) {
-    if (!coder.contains("size_bytes") || !coder["size_bytes"].is_number()) return std::nullopt;
-    return figure{coder["size_bytes"].get<double>(), 0};  // a size is exact
-}
-
-constexpr size_t FIGURES = 5;
-const std::array<const char*, FIGURES> TITLES = {"size", "encode", "decode", "alone enc", "alone dec"};
-
-// The figures of a row, in the order of TITLES.
-using row_figures = std::array<std::optional<figure>, FIGURES>;
-
-row_figures coder_figures(const json& c) {
-    const json& alone = member(c, "alone");
-    return {size_figure(c), span_figure(c, "encode"), span_figure(c, "decode"), span_figure(alone, "encode"),
-            span_figure(alone, "decode")};
-}
-
-// new / base, and "*" when the change is larger than either run's spread.
-std::string ratio_cell(const std::optional<figure>& base, const std::optional<figure>& now) {
-    if (!base || !now || base->value <= 0) return "-";
-    const double ratio = now->value / base->value;
-    const bool changed = std::fabs(ratio - 1) * 100 > std::max(base->spread_percent, now->spread_percent);
-    return fmt::format("{:.2f}{}", ratio, changed ? "*" : " ");
-}
-
-struct compared_row {
-    std::string input, name;
-    std::array<std::string, FIGURES> cells;
+// Where a figure stands, for the messages: "in/a.txt clrf encode".
+struct place {
+    const std::string& document;
+    std::string what;
 };
+
+double measured(const json& v, double limit, const place& where, const char* key) {
+    const double x = v.get<double>();
+    if (!(x > 0 && x <= limit)) {
+        throw std::runtime_error(fmt::format("{}: {}: {} {} is not a figure a bench measures", where.document,
+                                             where.what, key, v.dump()));
+    }
+    return x;
+}
+
+std::optional<figure> span_figure(const json& parent, const char* key, const place& where) {
+    const json& span = member(parent, key);
+    if (!member(span, "median_seconds").is_number()) return std::nullopt;
+    const place here{where.document, where.what + " " + key};
+    figure f{measured(span["median_seconds"], MAX_SECONDS, here, "median_seconds"), {}};
+    const json& runs = member(span, "seconds");
+    if (runs.is_array()) {
+        for (const json& r : runs) {
+            if (!r.is_number()) throw std::runtime_error(where.document + ": " + here.what + ": a run that is no number");
+            f.runs.push_back(measured(r, MAX_SECONDS, here, "seconds"));
+        }
+    }
+    return f;
+}
+
+std::optional<figure> size_figure(const json& coder, const place& where) {
+    const json& size = member(coder, "size_bytes");
+    if (!size.is_number()) return std::nullopt;
+    const double bytes = measured(size, MAX_BYTES, {where.document, where.what + " size"}, "size_bytes");
+    if (bytes < 4 || bytes != std::floor(bytes)) {
+        throw std::runtime_error(fmt::format("{}: {} size: size_bytes {} is not a container's size",
+                                             where.document, where.what, size.dump()));
+    }
+    return figure{bytes, {}};
+}
+
+using row_figures = std::array<std::optional<figure>, COMPARED_FIGURES>;
+
+row_figures coder_figures(const json& c, const place& where) {
+    const json& alone = member(c, "alone");
+    const place alone_place{where.document, where.what + " alone"};
+    return {size_figure(c, where), span_figure(c, "encode", where), span_figure(c, "decode", where),
+            span_figure(alone, "encode", alone_place), span_figure(alone, "decode", alone_place)};
+}
 
 const json* find_by(const json& list, const char* key, const std::string& value) {
     if (!list.is_array()) return nullptr;
@@ -76,35 +89,67 @@ const json* find_by(const json& list, const char* key, const std::string& value)
     return nullptr;
 }
 
-void compare_input(const json& base, const json& now, std::vector<compared_row>& rows,
-                   std::vector<std::string>& notes) {
-    const std::string input = now["input"].get<std::string>();
-    auto add = [&](const std::string& name, const row_figures& b, const row_figures& n) {
+class comparer {
+public:
+    comparer(comparison& c, const std::string& base_name) : c_(c), base_name_(base_name) {}
+
+    void input(const json& base, const json& now) {
+        const std::string input = now["input"].get<std::string>();
+        const place b{base_name_, input}, n{"the new run", input};
+        add(input, "(memcpy)", {std::nullopt, span_figure(base, "memcpy", b)},
+            {std::nullopt, span_figure(now, "memcpy", n)});
+        const json& base_model = member(base, "model");
+        const json& model = member(now, "model");
+        const place bm{base_name_, input + " model"}, nm{"the new run", input + " model"};
+        add(input, "(model)", {std::nullopt, span_figure(base_model, "encode", bm), span_figure(base_model, "decode", bm)},
+            {std::nullopt, span_figure(model, "encode", nm), span_figure(model, "decode", nm)});
+        for (const json& coder : now["coders"]) {
+            const std::string name = coder["coder"].get<std::string>();
+            const json* other = find_by(base["coders"], "coder", name);
+            if (other == nullptr) {
+                c_.mismatches.push_back(fmt::format("{} {}: not in the base run", input, name));
+                continue;
+            }
+            add(input, name, coder_figures(*other, {base_name_, input + " " + name}),
+                coder_figures(coder, {"the new run", input + " " + name}));
+        }
+        for (const json& coder : base["coders"]) {
+            const std::string name = coder["coder"].get<std::string>();
+            if (find_by(now["coders"], "coder", name) == nullptr) {
+                c_.mismatches.push_back(fmt::format("{} {}: only in the base run", input, name));
+            }
+        }
+    }
+
+    bool kept_runs_missing = false;
+
+private:
+    void add(const std::string& input, const std::string& name, const row_figures& base, const row_figures& now) {
         compared_row row{input, name, {}};
-        for (size_t f = 0; f < FIGURES; ++f) row.cells[f] = ratio_cell(b[f], n[f]);
-        rows.push_back(row);
-    };
-    add("(memcpy)", {std::nullopt, span_figure(base, "memcpy")}, {std::nullopt, span_figure(now, "memcpy")});
-    const json& base_model = member(base, "model");
-    const json& model = member(now, "model");
-    add("(model)", {std::nullopt, span_figure(base_model, "encode"), span_figure(base_model, "decode")},
-        {std::nullopt, span_figure(model, "encode"), span_figure(model, "decode")});
-    for (const json& c : now["coders"]) {
-        const std::string coder = c["coder"].get<std::string>();
-        const json* b = find_by(base["coders"], "coder", coder);
-        if (b == nullptr) {
-            notes.push_back(fmt::format("{} {}: not in the base run", input, coder));
-            continue;
+        for (size_t f = 0; f < COMPARED_FIGURES; ++f) {
+            compared_cell& cell = row.cells[f];
+            if (!base[f] || !now[f]) continue;
+            cell.ratio = now[f]->value / base[f]->value;
+            if (f == 0) {  // a size is exact: any change is one
+                cell.marked = *cell.ratio != 1;
+            } else {
+                if (base[f]->runs.empty() || now[f]->runs.empty()) kept_runs_missing = true;
+                cell.test = test_change(base[f]->runs, now[f]->runs, c_.rule);
+                if (cell.test) {
+                    ++c_.tested;
+                    cell.marked = marked_change(*cell.test, *cell.ratio, c_.rule);
+                } else {
+                    ++c_.untestable;
+                }
+            }
+            if (cell.marked) ++c_.marked;
         }
-        add(coder, coder_figures(*b), coder_figures(c));
+        c_.rows.push_back(row);
     }
-    for (const json& c : base["coders"]) {
-        const std::string coder = c["coder"].get<std::string>();
-        if (find_by(now["coders"], "coder", coder) == nullptr) {
-            notes.push_back(fmt::format("{} {}: only in the base run", input, coder));
-        }
-    }
-}
+
+    comparison& c_;
+    const std::string& base_name_;
+};
 
 void check_document(const json& doc, const std::string& what) {
     if (!doc.is_object() || !doc.contains("inputs") || !doc["inputs"].is_array()) {
@@ -118,6 +163,39 @@ void check_document(const json& doc, const std::string& what) {
     }
 }
 
+std::string ratio_text(const compared_cell& cell, bool show_p) {
+    if (!cell.ratio) return "-";
+    std::string s = fmt::format("{:.2f}{}", *cell.ratio, cell.marked ? "*" : " ");
+    if (show_p && cell.test) s += fmt::format(" p={:.2g}", cell.test->p_value);
+    return s;
+}
+
+// What a run measured: its inputs' names and each input's coders.
+std::vector<std::string> measured_list(const json& doc) {
+    std::vector<std::string> list;
+    for (const json& e : doc["inputs"]) {
+        list.push_back(e["input"].get<std::string>());
+        for (const json& c : e["coders"]) list.push_back(member(c, "coder").dump());
+    }
+    return list;
+}
+
+// The pointers of every timed figure (an object with a median) in `node`.
+void span_pointers(const json& node, const json::json_pointer& at, std::vector<json::json_pointer>& found) {
+    if (node.is_object()) {
+        if (member(node, "median_seconds").is_number()) found.push_back(at);
+        for (auto it = node.begin(); it != node.end(); ++it) span_pointers(it.value(), at / it.key(), found);
+    } else if (node.is_array()) {
+        for (size_t i = 0; i < node.size(); ++i) span_pointers(node[i], at / i, found);
+    }
+}
+
+double median_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t mid = v.size() / 2;
+    return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
+}
+
 }  // namespace
 
 nlohmann::json read_results(const std::string& path) {
@@ -129,65 +207,138 @@ nlohmann::json read_results(const std::string& path) {
     return doc;
 }
 
-void write_comparison(std::ostream& out, const json& base, const json& now, const std::string& base_name) {
+nlohmann::json pooled_runs(const std::vector<json>& runs, const std::vector<std::string>& names) {
+    for (size_t k = 0; k < runs.size(); ++k) check_document(runs[k], names[k]);
+    json pooled = runs.front();
+    for (size_t k = 1; k < runs.size(); ++k) {
+        if (measured_list(runs[k]) != measured_list(pooled)) {
+            throw std::runtime_error(names[k] + " measured other inputs or coders than " + names.front() +
+                                     ": runs pooled must be of the same inputs and coders");
+        }
+    }
+    std::vector<json::json_pointer> spans;
+    span_pointers(pooled, json::json_pointer(), spans);
+    for (const json::json_pointer& at : spans) {
+        std::vector<double> seconds, cycles;
+        for (const json& run : runs) {
+            const json& span = run.contains(at) ? run[at] : json();
+            if (!member(span, "median_seconds").is_number()) continue;
+            seconds.push_back(span["median_seconds"].get<double>());
+            cycles.push_back(member(span, "median_cycles").is_number() ? span["median_cycles"].get<double>() : 0);
+        }
+        json& span = pooled[at];
+        span["seconds"] = seconds;
+        span["cycles"] = cycles;
+        span["median_seconds"] = median_of(seconds);
+        span["median_cycles"] = median_of(cycles);
+    }
+    return pooled;
+}
+
+comparison compare_runs(const json& base, const json& now, const std::string& base_name, const change_rule& rule) {
     check_document(base, base_name);
     check_document(now, "the new run");
-    std::vector<compared_row> rows;
-    std::vector<std::string> notes;
+    comparison c;
+    c.base_name = base_name;
+    c.rule = rule;
+    comparer compare(c, base_name);
     bool same_inputs = base["inputs"].size() == now["inputs"].size();
     for (const json& e : now["inputs"]) {
         const std::string input = e["input"].get<std::string>();
         const json* b = find_by(base["inputs"], "input", input);
         if (b == nullptr) {
-            notes.push_back(input + ": not in the base run, not compared");
+            c.mismatches.push_back(input + ": not in the base run, not compared");
             same_inputs = false;
         } else if ((*b)["length"] != e["length"]) {
-            notes.push_back(fmt::format("{}: {} bytes, in the base run {} bytes: another file, not compared", input,
-                                        e["length"].dump(), (*b)["length"].dump()));
+            c.mismatches.push_back(fmt::format("{}: {} bytes, in the base run {} bytes: another file, not compared",
+                                               input, e["length"].dump(), (*b)["length"].dump()));
             same_inputs = false;
         } else {
-            compare_input(*b, e, rows, notes);
+            compare.input(*b, e);
         }
     }
     for (const json& b : base["inputs"]) {
         const std::string input = b["input"].get<std::string>();
-        if (find_by(now["inputs"], "input", input) == nullptr) notes.push_back(input + ": only in the base run");
+        if (find_by(now["inputs"], "input", input) == nullptr) c.mismatches.push_back(input + ": only in the base run");
     }
     if (same_inputs && member(base, "total").is_object() && member(now, "total").is_object()) {
-        compare_input(base["total"], now["total"], rows, notes);
+        compare.input(base["total"], now["total"]);
     } else if (!now["inputs"].empty()) {
-        notes.push_back("total: not compared, the runs have different inputs");
+        c.mismatches.push_back("total: not compared, the runs have different inputs");
     }
+    if (compare.kept_runs_missing) {
+        c.notes.push_back("a run without its runs' times (written by an older bench, or runs until a time summed "
+                          "over inputs): those figures are compared but significance cannot be tested, and none "
+                          "of them is marked");
+    }
+    const auto cpu = [](const json& doc) { return member(member(doc, "machine"), "cpu").dump(); };
+    if (cpu(base) != cpu(now)) c.notes.push_back(fmt::format("the base run was on {}, this one on {}", cpu(base), cpu(now)));
+    return c;
+}
 
+void write_comparison(std::ostream& out, const comparison& c, bool show_p) {
     size_t input_width = 5, name_width = 5;
-    std::array<size_t, FIGURES> width{};
-    for (size_t f = 0; f < FIGURES; ++f) width[f] = std::string(TITLES[f]).size();
-    for (const compared_row& r : rows) {
+    std::array<size_t, COMPARED_FIGURES> width{};
+    for (size_t f = 0; f < COMPARED_FIGURES; ++f) width[f] = std::string(TITLES[f]).size();
+    for (const compared_row& r : c.rows) {
         input_width = std::max(input_width, r.input.size());
         name_width = std::max(name_width, r.name.size());
-        for (size_t f = 0; f < FIGURES; ++f) width[f] = std::max(width[f], r.cells[f].size());
+        for (size_t f = 0; f < COMPARED_FIGURES; ++f) width[f] = std::max(width[f], ratio_text(r.cells[f], show_p).size());
     }
     std::string header = fmt::format("{:<{}}  {:<{}}", "input", input_width, "coder", name_width);
-    for (size_t f = 0; f < FIGURES; ++f) header += fmt::format("  {:>{}}", TITLES[f], width[f]);
+    for (size_t f = 0; f < COMPARED_FIGURES; ++f) header += fmt::format("  {:>{}}", TITLES[f], width[f]);
     fmt::print(out, "{}\n", header);
     std::string previous;
-    for (const compared_row& r : rows) {
+    for (const compared_row& r : c.rows) {
         const bool first = r.input != previous;
         if (first && !previous.empty()) fmt::print(out, "\n");
         previous = r.input;
         std::string line = fmt::format("{:<{}}  {:<{}}", first ? r.input : "", input_width, r.name, name_width);
-        for (size_t f = 0; f < FIGURES; ++f) line += fmt::format("  {:>{}}", r.cells[f], width[f]);
+        for (size_t f = 0; f < COMPARED_FIGURES; ++f) line += fmt::format("  {:>{}}", ratio_text(r.cells[f], show_p), width[f]);
         fmt::print(out, "{}\n", line.erase(line.find_last_not_of(' ') + 1));
     }
     fmt::print(out, "\n");
-    for (const std::string& n : notes) fmt::print(out, "mismatch: {}\n", n);
+    for (const std::string& n : c.mismatches) fmt::print(out, "mismatch: {}\n", n);
     fmt::print(out, "new / base: the size, and the median time of each direction (below 1.00: faster); "
-                    "base: {}\n", base_name);
-    fmt::print(out, "*: a change larger than the spread of either run (the median absolute deviation)\n");
-    const auto cpu = [](const json& doc) {
-        return member(member(doc, "machine"), "cpu").dump();
-    };
-    if (cpu(base) != cpu(now)) {
-        fmt::print(out, "note: the base run was on {}, this one on {}\n", cpu(base), cpu(now));
+                    "base: {}\n", c.base_name);
+    fmt::print(out, "tested: {} timed figures, Mann-Whitney U on the runs' times at alpha {:g}; not testable: {} "
+                    "(too few runs kept); marked: {}\n",
+               c.tested, c.rule.alpha, c.untestable, c.marked);
+    fmt::print(out, "*: a size that changed, or a time whose change is significant and at least {:g} %; an unmarked "
+                    "cell is no proof of no change, and a mark says the runs differ, not why (the machine between "
+                    "the runs, or the code)\n",
+               c.rule.min_effect_percent);
+    for (const std::string& n : c.notes) fmt::print(out, "note: {}\n", n);
+}
+
+nlohmann::json comparison_json(const comparison& c) {
+    json rows = json::array();
+    for (const compared_row& r : c.rows) {
+        json cells = json::object();
+        for (size_t f = 0; f < COMPARED_FIGURES; ++f) {
+            const compared_cell& cell = r.cells[f];
+            if (!cell.ratio) continue;
+            json j = {{"ratio", *cell.ratio}, {"marked", cell.marked}};
+            if (f != 0) {
+                j["p_value"] = cell.test ? json(cell.test->p_value) : json(nullptr);
+                j["estimate"] = cell.test ? json(cell.test->ratio) : json(nullptr);
+                j["interval"] = cell.test ? json::array({cell.test->low, cell.test->high}) : json(nullptr);
+            }
+            cells[KEYS[f]] = j;
+        }
+        rows.push_back({{"input", r.input}, {"row", r.name}, {"figures", cells}});
     }
+    return {
+        {"base", c.base_name},
+        {"test", "Mann-Whitney U on the runs' seconds, two-sided; estimate and interval: Hodges-Lehmann ratio "
+                 "new / base at confidence 1 - alpha"},
+        {"alpha", c.rule.alpha},
+        {"min_effect_percent", c.rule.min_effect_percent},
+        {"tested", c.tested},
+        {"untestable", c.untestable},
+        {"marked", c.marked},
+        {"rows", rows},
+        {"mismatches", c.mismatches},
+        {"notes", c.notes},
+    };
 }

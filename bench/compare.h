@@ -1,15 +1,60 @@
 // Two runs side by side: each figure of the new run over the base run's,
-// matched by input and coder, with the changes larger than the spread of
-// both runs marked. Both runs are JSON documents as the bench writes them.
+// matched by input and coder, each timed figure tested on the two runs'
+// kept times (bench/change_test.h) and marked only when the change is both
+// significant and at least the minimal effect. Both runs are JSON documents
+// as the bench writes them; one of an older bench, without its runs' times,
+// is compared but not tested.
 #pragma once
 
+#include <array>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
-// Throws std::runtime_error when a document is not a bench result.
-void write_comparison(std::ostream& out, const nlohmann::json& base, const nlohmann::json& now,
-                      const std::string& base_name);
+#include "bench/change_test.h"
+
+constexpr size_t COMPARED_FIGURES = 5;  // size, encode, decode, alone encode, alone decode
+
+struct compared_cell {
+    std::optional<double> ratio;      // new / base of the medians (sizes: exact); empty where either is missing
+    std::optional<change_test> test;  // empty for a size, or where the runs cannot be tested
+    bool marked = false;
+};
+
+struct compared_row {
+    std::string input, name;
+    std::array<compared_cell, COMPARED_FIGURES> cells;
+};
+
+struct comparison {
+    std::string base_name;
+    change_rule rule;
+    std::vector<compared_row> rows;
+    std::vector<std::string> mismatches;  // inputs and coders that only one run has
+    std::vector<std::string> notes;       // what limits the comparison
+    size_t tested = 0;      // timed cells tested
+    size_t untestable = 0;  // timed cells with a ratio but without enough kept runs
+    size_t marked = 0;      // cells marked, sizes included
+};
+
+// Throws std::runtime_error when a document is not a bench result, or holds
+// a figure no bench can have measured (a time or size of 0, below 0, not
+// finite or beyond any run).
+comparison compare_runs(const nlohmann::json& base, const nlohmann::json& now, const std::string& base_name,
+                        const change_rule& rule);
+
+// The table; with `show_p`, each timed cell's p-value beside it.
+void write_comparison(std::ostream& out, const comparison& c, bool show_p);
+// Every cell with its p-value and interval.
+nlohmann::json comparison_json(const comparison& c);
+
+// Several runs of one build as one document, for a test across runs: each
+// timed figure's runs are the runs' medians, one a document, and its median
+// is theirs; everything else is the first run's. Throws std::runtime_error
+// where the runs measured other inputs or coders.
+nlohmann::json pooled_runs(const std::vector<nlohmann::json>& runs, const std::vector<std::string>& names);
 
 // Reads a results document; throws std::runtime_error saying why it cannot.
 nlohmann::json read_results(const std::string& path);

@@ -1,6 +1,17 @@
-// Where the numbers were measured: processor, compiler and build flags.
+// Where the numbers were measured: processor, compiler and build flags, and
+// the machine's state around the run (kernel, microcode, frequency governor
+// and boost, load, the process's peak memory) where the system tells them.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "bench/results.h"
 
-machine_facts describe_machine();
+// The facts at the start of a run pinned to `pinned_cpu` (-1: not pinned).
+machine_facts describe_machine(int pinned_cpu);
+// The facts at its end: the load average, the peak resident memory.
+void finish_machine(machine_facts& m);
+// A line when the load average at the start or the end of the run was above
+// half the processors.
+std::vector<std::string> machine_warnings(const machine_facts& m);

@@ -26,13 +26,18 @@ volatile uint8_t copy_sink;
 
 input_session::input_session(std::string input_name)
     : name_(std::move(input_name)), source_(in_stream.data), length_(in_stream.len),
-      decoded_(length_) {
+      containers_(1), decoded_(length_) {
     // The room a program's encoding starts with; the encoder grows it when
     // a run needs more, as it does there.
     out_stream_allocate(encode_capacity(length_));
 }
 
 input_session::~input_session() { begin_encode(); }
+
+void input_session::use_container(size_t slot) {
+    if (slot >= containers_.size()) containers_.resize(slot + 1);
+    slot_ = slot;
+}
 
 void input_session::begin_encode() {
     in_stream_view(source_, length_);
@@ -42,19 +47,19 @@ void input_session::begin_encode() {
 void input_session::end_encode(bool first_run, bool verify, const char* coder) {
     const uint32_t size = out_stream.len;
     if (first_run) {
-        container_.assign(out_stream.data, out_stream.data + size);
-        container_.resize(size_t{size} + IN_STREAM_TAIL, 0);
+        container().assign(out_stream.data, out_stream.data + size);
+        container().resize(size_t{size} + IN_STREAM_TAIL, 0);
         return;
     }
     if (!verify) return;
-    if (size != container_bytes() || std::memcmp(out_stream.data, container_.data(), size) != 0) {
+    if (size != container_bytes() || std::memcmp(out_stream.data, container().data(), size) != 0) {
         fail(name_, coder, "the encoder wrote " + std::to_string(size) + " bytes unlike its first run (" +
                                std::to_string(container_bytes()) + " bytes)");
     }
 }
 
 void input_session::begin_decode(const char* coder) {
-    in_stream_view(container_.data(), static_cast<uint32_t>(container_bytes()));
+    in_stream_view(container().data(), static_cast<uint32_t>(container_bytes()));
     uint32_t length = 0;
     if (!read_header(length) || length != length_) fail(name_, coder, "the container's header is wrong");
     out_stream_view(decoded_.data(), length_);
@@ -75,14 +80,14 @@ void input_session::end_alone_encode(bool first_run, bool verify, const char* co
     if (!first_run && !verify) return;
     const uint64_t payload = container_bytes() - HEADER_BYTES;
     if (out_stream.len != payload ||
-        std::memcmp(out_stream.data, container_.data() + HEADER_BYTES, out_stream.len) != 0) {
+        std::memcmp(out_stream.data, container().data() + HEADER_BYTES, out_stream.len) != 0) {
         fail(name_, coder, "the coder alone wrote " + std::to_string(out_stream.len) +
                                " bytes unlike the payload of its container (" + std::to_string(payload) + " bytes)");
     }
 }
 
 void input_session::begin_alone_decode() {
-    in_stream_view(container_.data() + HEADER_BYTES,
+    in_stream_view(container().data() + HEADER_BYTES,
                    static_cast<uint32_t>(container_bytes() - HEADER_BYTES));
 }
 
@@ -90,17 +95,25 @@ void input_session::decode_failed(const char* coder, const char* what) {
     fail(name_, coder, std::string("round trip failed: the decoder stopped: ") + what);
 }
 
-span_summary input_session::measure_copy(const run_plan& plan) {
-    span_samples copies;
+void input_session::copy_turn(const run_plan& plan, measured_runs& runs) {
     // The copy has one direction; it is held to the same count or time.
-    for (uint32_t run = 0;; ++run) {
+    for (;;) {
+        const bool timed = runs.made >= plan.warmup;
         span_start start = span_begin();
         if (length_ != 0) std::memcpy(decoded_.data(), source_, length_);
-        if (run >= plan.warmup) span_end(start, copies);
-        if (length_ != 0) copy_sink = decoded_[run % length_];
-        if (run >= plan.warmup && plan_done(plan, copies, copies)) break;
+        if (timed) span_end(start, runs.encode);
+        if (length_ != 0) copy_sink = decoded_[runs.made % length_];
+        ++runs.made;
+        if (timed && (plan.interleave || plan_done(plan, runs.encode, runs.encode))) break;
     }
-    return summarize(copies);
+}
+
+span_summary input_session::measure_copy(const run_plan& plan) {
+    measured_runs runs;
+    do {
+        copy_turn(plan, runs);
+    } while (!plan_done(plan, runs.encode, runs.encode));
+    return summarize(runs.encode);
 }
 
 bool plan_done(const run_plan& plan, const span_samples& encode, const span_samples& decode) {

@@ -21,6 +21,25 @@ struct run_plan {
     uint32_t iterations = 5;  // timed runs, when min_seconds is 0
     double min_seconds = 0;   // else: timed runs until each direction has taken this long
     bool verify = true;       // compare every decoded run with the input
+    // Interleaved: the measurements of an input take their timed runs in
+    // rounds, one run each a round, so that a slow phase of the machine falls
+    // on every coder alike; else each takes all its runs back to back.
+    bool interleave = false;
+};
+
+// The runs of one measurement so far, kept between its turns: one turn for
+// all its runs back to back, or one turn a round when interleaved.
+struct measured_runs {
+    uint32_t made = 0;  // runs made, the untimed ones included
+    span_samples encode;
+    span_samples decode;
+};
+
+// Bytes of one coder's runs.
+struct coder_memory {
+    uint64_t state_bytes = 0;        // the coder's state (coder_state_bytes)
+    uint64_t encode_peak_bytes = 0;  // a cold run's buffers, the model and the coder, as a program holds them
+    uint64_t decode_peak_bytes = 0;
 };
 
 struct coder_measurement {
@@ -36,6 +55,7 @@ struct coder_measurement {
     span_summary cold_decode;
     double cold_encode_faults = 0;  // page faults per cold run
     double cold_decode_faults = 0;
+    coder_memory memory;
 };
 
 // A round trip that did not give back the input, or an encoder whose output
@@ -57,6 +77,10 @@ public:
 
     uint32_t length() const { return length_; }
 
+    // Which coder's first container the runs keep and check against: one
+    // slot per coder of an interleaved run; slot 0 unless chosen.
+    void use_container(size_t slot);
+
     // in_stream: the input; out_stream: the empty encode buffer.
     void begin_encode();
     // Keeps the first run's container; checks that later runs give the same.
@@ -66,7 +90,7 @@ public:
     void end_decode(bool verify, const char* coder);
     [[noreturn]] void decode_failed(const char* coder, const char* what);
 
-    uint64_t container_bytes() const { return container_.size() - IN_STREAM_TAIL; }
+    uint64_t container_bytes() const { return container().size() - IN_STREAM_TAIL; }
 
     // The coder alone. Encode: out_stream is the empty encode buffer, and at
     // the end it must hold the payload of the container (checked on the
@@ -76,89 +100,116 @@ public:
     void end_alone_encode(bool first_run, bool verify, const char* coder);
     void begin_alone_decode();
 
-    // memcpy of the input into the decode buffer, the speed ceiling.
+    // memcpy of the input into the decode buffer, the speed ceiling: one
+    // turn of it (its runs in `runs.encode`), and all its runs.
+    void copy_turn(const run_plan& plan, measured_runs& runs);
     span_summary measure_copy(const run_plan& plan);
 
 private:
+    std::vector<uint8_t>& container() { return containers_[slot_]; }
+    const std::vector<uint8_t>& container() const { return containers_[slot_]; }
+
     std::string name_;
     const uint8_t* source_;
     uint32_t length_;
-    std::vector<uint8_t> container_;  // the first run's container and a zero tail
+    std::vector<std::vector<uint8_t>> containers_;  // per slot: the first run's container and a zero tail
+    size_t slot_ = 0;
     std::vector<uint8_t> decoded_;
 };
 
 // True when the timed runs so far are enough for the plan.
 bool plan_done(const run_plan& plan, const span_samples& encode, const span_samples& decode);
+inline bool plan_done(const run_plan& plan, const measured_runs& runs) {
+    return plan_done(plan, runs.encode, runs.decode);
+}
 
-// Runs of `coder` (a fresh one unless given, as the bench's model_only with
-// its trace): encode through the container steps of the programs, decode
-// through the model's loop into the session's buffer.
+// Whether a turn ends after a timed run: interleaved after each, else once
+// the plan is done.
+inline bool turn_over(const run_plan& plan, const measured_runs& runs) {
+    return plan.interleave || plan_done(plan, runs);
+}
+
+// One turn of runs of `coder`: encode through the container steps of the
+// programs, decode through the model's loop into the session's buffer; the
+// first run's container kept in the session's current slot.
 template <order0_coder Coder>
-coder_measurement measure_coder(input_session& session, const run_plan& plan, Coder coder = {}) {
+void coder_turn(input_session& session, const run_plan& plan, measured_runs& runs, Coder& coder) {
     const char* name = Coder::name;
-    span_samples encode;
-    span_samples decode;
-    coder_measurement m;
-    for (uint32_t run = 0;; ++run) {
-        const bool timed = run >= plan.warmup;
+    for (;;) {
+        const bool timed = runs.made >= plan.warmup;
+        const bool first = runs.made++ == 0;
         session.begin_encode();
         span_start start = span_begin();
         encode_container(coder);
-        if (timed) span_end(start, encode);
-        session.end_encode(run == 0, plan.verify, name);
-        if constexpr (requires { coder.intervals; }) {
-            m.intervals = coder.intervals;
-        }
+        if (timed) span_end(start, runs.encode);
+        session.end_encode(first, plan.verify, name);
 
         session.begin_decode(name);
         try {
             start = span_begin();
             decode_file(coder);
-            if (timed) span_end(start, decode);
+            if (timed) span_end(start, runs.decode);
         } catch (const corrupt_input& e) {
             session.decode_failed(name, e.what());
         }
         session.end_decode(plan.verify, name);
-        if (timed && plan_done(plan, encode, decode)) break;
+        if (timed && turn_over(plan, runs)) break;
     }
-    m.coder = name;
+}
+
+// The figures of `coder`'s runs (and, for the bench's model_only, the
+// intervals of a run).
+template <order0_coder Coder>
+coder_measurement coder_result(const input_session& session, const measured_runs& runs, const Coder& coder) {
+    coder_measurement m;
+    m.coder = Coder::name;
     m.container_bytes = session.container_bytes();
-    m.encode = summarize(encode);
-    m.decode = summarize(decode);
+    if constexpr (requires { coder.intervals; }) {
+        m.intervals = coder.intervals;
+    }
+    m.encode = summarize(runs.encode);
+    m.decode = summarize(runs.decode);
     return m;
 }
 
-// Runs of a fresh `Coder` alone on the input's recorded intervals, after its
-// full runs have left the container in `session`; the figures go to
-// m.alone_encode and m.alone_decode.
+// All runs of `coder` (a fresh one unless given, as the bench's model_only
+// with its trace), back to back.
 template <order0_coder Coder>
-void measure_alone(input_session& session, const run_plan& plan, const interval_trace& trace,
-                   coder_measurement& m) {
+coder_measurement measure_coder(input_session& session, const run_plan& plan, Coder coder = {}) {
+    measured_runs runs;
+    do {
+        coder_turn(session, plan, runs, coder);
+    } while (!plan_done(plan, runs));
+    return coder_result(session, runs, coder);
+}
+
+// One turn of runs of a fresh `Coder` alone on the input's recorded
+// intervals, after its full runs have left their container in the
+// session's current slot.
+template <order0_coder Coder>
+void alone_turn(input_session& session, const run_plan& plan, const interval_trace& trace, measured_runs& runs) {
     const char* name = Coder::name;
-    span_samples encode;
-    span_samples decode;
     Coder coder{};
-    for (uint32_t run = 0;; ++run) {
-        const bool timed = run >= plan.warmup;
+    for (;;) {
+        const bool timed = runs.made >= plan.warmup;
+        const bool first = runs.made++ == 0;
         session.begin_alone_encode();
         span_start start = span_begin();
         encode_intervals(coder, trace);
-        if (timed) span_end(start, encode);
-        session.end_alone_encode(run == 0, plan.verify, name);
+        if (timed) span_end(start, runs.encode);
+        session.end_alone_encode(first, plan.verify, name);
 
         session.begin_alone_decode();
         try {
             start = span_begin();
             const bool inside = decode_intervals(coder, trace);
-            if (timed) span_end(start, decode);
+            if (timed) span_end(start, runs.decode);
             if (!inside) session.decode_failed(name, "a count of the coder alone fell outside its interval");
         } catch (const corrupt_input& e) {
             session.decode_failed(name, e.what());
         }
-        if (timed && plan_done(plan, encode, decode)) break;
+        if (timed && turn_over(plan, runs)) break;
     }
-    m.alone_encode = summarize(encode);
-    m.alone_decode = summarize(decode);
 }
 
 // The coder's loss at evenly spaced ends of the interval stream, fitted

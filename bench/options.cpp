@@ -78,8 +78,9 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
                  "Without paths it runs on a built-in set of generated inputs.",
                  "talvorn_bench");
     app.set_version_flag("--version", "talvorn_bench " TALVORN_VERSION);
-    app.footer("Exit status: 0 done; 1 a round trip failed or an error stopped the run; 2 a bad command\n"
-               "line; 3 done, but some inputs were skipped (each reported on standard error).\n");
+    app.footer("Exit status: 0 done; 1 a round trip failed, an error stopped the run or nothing was measured;\n"
+               "2 a bad command line, or an output that is one of the inputs; 3 done, but some inputs were\n"
+               "skipped (each reported on standard error).\n");
 
     std::string coder_list = "all";
     app.add_option("paths", o.paths, "Files, and directories to walk (default: the built-in inputs)")
@@ -102,6 +103,9 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
         ->excludes(iterations);
     app.add_flag("--no-verify", [&o](int64_t) { o.plan.verify = false; },
                  "Do not compare decoded runs with the input");
+    app.add_flag("--interleave", o.plan.interleave,
+                 "Take the timed runs of an input in rounds, one of each coder (and memcpy, the model) a round, "
+                 "instead of each coder's back to back");
     const std::map<std::string, output_format> formats{{"table", output_format::table},
                                                        {"markdown", output_format::markdown},
                                                        {"csv", output_format::csv},
@@ -113,32 +117,56 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
         ->capture_default_str();
     app.add_option("-o,--output", o.output_path, "Write the results to FILE instead of standard output")
         ->type_name("FILE");
+    app.add_option("--save-json", o.json_path,
+                   "Also write the whole result, every run's times included, as JSON to FILE, whatever --format is")
+        ->type_name("FILE");
     app.add_option("--plot", o.plot_path, "Draw an SVG chart into FILE: per input and the total, each coder's cycles per byte (the model's share and its own) and its loss over the ideal")->type_name("FILE");
 
     std::string column_list = "all";
     app.add_option("--columns", column_list,
                    "Column sets of the table and markdown, separated by commas: all, size, loss, speed, cycles, "
-                   "alone, cold (csv and json carry all)")
+                   "alone, cold, memory (csv and json carry all)")
         ->type_name("LIST")
         ->capture_default_str();
     app.add_option("--cpu", o.cpu, "Pin the bench to processor N (the number the system gives it)")
         ->check(CLI::Range(0, 65535))
         ->type_name("N");
 
-    auto* compare = app.add_option("--compare", o.compare_path,
+    auto* compare = app.add_option("--compare", o.compare_paths,
                                    "Print each figure as a ratio to those of an earlier run's JSON (same inputs "
-                                   "and coders), marking changes larger than both runs' spread")
-                        ->type_name("BASE.json");
-    app.add_option("--against", o.against_path,
-                   "With --compare: the new figures from this earlier run's JSON instead of measuring")
+                                   "and coders), marking a change that a rank test on both runs' times finds "
+                                   "significant and that is at least --min-effect; given again, the runs are "
+                                   "pooled, each run's median one sample")
+                        ->type_name("BASE.json")
+                        ->allow_extra_args(false);
+    app.add_option("--against", o.against_paths,
+                   "With --compare: the new figures from this earlier run's JSON instead of measuring; given "
+                   "again, pooled as --compare's")
         ->type_name("FILE.json")
+        ->allow_extra_args(false)
         ->needs(compare);
+    app.add_option("--min-effect", o.rule.min_effect_percent,
+                   "With --compare: the smallest change in percent that is marked")
+        ->check(CLI::Range(0.0, 1000.0))
+        ->type_name("PERCENT")
+        ->capture_default_str()
+        ->needs(compare);
+    app.add_option("--alpha", o.rule.alpha, "With --compare: the test's error rate, two-sided")
+        ->check(CLI::Range(1e-9, 0.5))
+        ->type_name("P")
+        ->capture_default_str()
+        ->needs(compare);
+    app.add_flag("--show-p", o.show_p, "With --compare: each timed cell's p-value beside it")->needs(compare);
 
     try {
         app.parse(argc, argv);
         o.columns = column_sets(column_list);
         o.coders = coder_indices(coder_list);
         o.format = formats.at(format_name);
+        if (o.compare_paths.size() > 1 && o.against_paths.empty()) {
+            throw CLI::ValidationError("--compare", "several base runs are compared with saved runs (--against), "
+                                                    "not with one measured now");
+        }
     } catch (const CLI::ParseError& e) {
         int code = app.exit(e);
         return {false, code == 0 ? 0 : EXIT_USAGE};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/change_test.h"
 #include "bench/measure.h"
 #include "bench/report.h"
 
@@ -15,12 +16,18 @@ struct bench_options {
     output_format format = output_format::table;
     std::string output_path;  // empty: standard output
     std::string plot_path;    // empty: no chart
+    std::string json_path;    // the whole result in JSON besides, whatever the format; empty: none
     // The column sets of the table and markdown, in the order of column_set.
     std::vector<column_set> columns{column_set::size, column_set::loss, column_set::speed, column_set::cycles,
-                                    column_set::alone};
+                                    column_set::alone, column_set::memory};
     int cpu = -1;  // the processor to pin the bench to; -1: none
-    std::string compare_path;  // a base run's JSON to compare with; empty: none
-    std::string against_path;  // a saved run to compare instead of measuring; empty: measure
+    // The base runs' JSON to compare with (none: no comparison); several are
+    // pooled, each run's median a sample (compare.h).
+    std::vector<std::string> compare_paths;
+    // Saved runs to compare instead of measuring; none: measure.
+    std::vector<std::string> against_paths;
+    change_rule rule;          // what --compare marks
+    bool show_p = false;       // the comparison's table shows each p-value
 };
 
 // Exit status of a command-line error.

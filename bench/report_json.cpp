@@ -2,6 +2,7 @@
 // measurements with the derived figures beside them.
 #include "bench/report_json.h"
 
+#include "bench/coder_memory.h"
 #include "bench/report.h"
 #include "bench/report_rows.h"
 
@@ -10,6 +11,8 @@ namespace {
 using nlohmann::json;
 
 json optional_number(const std::optional<double>& v) { return v ? json(*v) : json(nullptr); }
+
+json text_or_null(const std::string& s) { return s.empty() ? json(nullptr) : json(s); }
 
 json span_json(uint64_t length, const span_summary& s) {
     return {
@@ -24,6 +27,8 @@ json span_json(uint64_t length, const span_summary& s) {
         {"best_mb_s", optional_number(speed_mb_s(length, s.best_seconds))},
         {"median_cycles_per_byte", optional_number(cycles_per_input_byte(length, s.median_cycles))},
         {"best_cycles_per_byte", optional_number(cycles_per_input_byte(length, s.best_cycles))},
+        {"seconds", s.seconds},
+        {"cycles", s.cycles},
     };
 }
 
@@ -63,6 +68,9 @@ json input_json(const input_result& r, bool total) {
             {"alone", {{"encode", alone_json(r, m.alone_encode)}, {"decode", alone_json(r, m.alone_decode)}}},
             {"cold", {{"encode", cold_json(r, m.cold_encode, m.cold_encode_faults)},
                       {"decode", cold_json(r, m.cold_decode, m.cold_decode_faults)}}},
+            {"memory", {{"state_bytes", m.memory.state_bytes},
+                        {"encode_peak_bytes", m.memory.encode_peak_bytes},
+                        {"decode_peak_bytes", m.memory.decode_peak_bytes}}},
         });
     }
     return {
@@ -76,6 +84,8 @@ json input_json(const input_result& r, bool total) {
                    {"encode", span_json(r.length, r.model.encode)},
                    {"decode", span_json(r.length, r.model.decode)}}},
         {"coders", coders},
+        {"rounds", {{"factors", round_factors(r)},
+                    {"spread_percent", optional_number(round_spread_percent(round_factors(r)))}}},
     };
 }
 
@@ -89,13 +99,24 @@ json results_json(const bench_results& results) {
         {"plan", {{"warmup", p.warmup},
                   {"iterations", p.min_seconds > 0 ? json(nullptr) : json(p.iterations)},
                   {"min_seconds", p.min_seconds > 0 ? json(p.min_seconds) : json(nullptr)},
-                  {"verified", p.verify}}},
+                  {"verified", p.verify},
+                  {"interleaved", p.interleave}}},
         {"machine", {{"cpu", results.machine.cpu},
                      {"tsc_hz", results.machine.tsc_hz},
                      {"pinned_cpu", results.machine.pinned_cpu < 0 ? json(nullptr) : json(results.machine.pinned_cpu)},
                      {"compiler", results.machine.compiler},
                      {"flags", results.machine.flags},
-                     {"model_width", {{"encode", results.machine.encode_width}, {"decode", results.machine.decode_width}}}}},
+                     {"model_width", {{"encode", results.machine.encode_width}, {"decode", results.machine.decode_width}}},
+                     {"kernel", text_or_null(results.machine.kernel)},
+                     {"microcode", text_or_null(results.machine.microcode)},
+                     {"governor", text_or_null(results.machine.governor)},
+                     {"boost", text_or_null(results.machine.boost)},
+                     {"processors", results.machine.processors},
+                     {"load_average", {{"start", optional_number(results.machine.load_start)},
+                                       {"end", optional_number(results.machine.load_end)}}},
+                     {"peak_resident_bytes", results.machine.peak_resident_bytes == 0
+                                                 ? json(nullptr) : json(results.machine.peak_resident_bytes)}}},
+        {"model_memory", {{"encode_bytes", MODEL_ENCODE_BYTES}, {"decode_bytes", MODEL_DECODE_BYTES}}},
         {"units", {{"size", "bytes of the compressed file: 4-byte header and payload"},
                    {"mb_s", "10^6 input bytes per second"},
                    {"ideal", "sum of log2(tot / freq) over the model's intervals, in bits; as a container rounded up "
@@ -104,7 +125,12 @@ json results_json(const bench_results& results) {
                    {"alone", "the coder without the model on the recorded intervals"},
                    {"cold", "as a program runs: the source read from a file into fresh buffers inside the span"},
                    {"spread_percent", "median absolute deviation of the runs' seconds, percent of the median"},
-                   {"cycles", "time-stamp counter cycles"}}},
+                   {"seconds", "each timed run's seconds (and cycles), in the order made; a total's summed run by run"},
+                   {"cycles", "time-stamp counter cycles"},
+                   {"rounds", "per round, the median of the runs' times over their measurements' medians; the "
+                              "slowest round over the fastest (in an interleaved run, the machine's drift)"},
+                   {"memory", "bytes: the coder's state; a cold run's buffers (source with its tail, output as "
+                              "allocated), the model's tables and the coder, as a program holds them"}}},
         {"inputs", inputs},
         {"total", results.inputs.empty() ? json(nullptr) : input_json(results.total, true)},
         {"warnings", spread_warnings(results)},

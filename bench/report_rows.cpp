@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "bench/coder_memory.h"
+#include "bench/machine.h"
+
 namespace {
 
 using set = column_set;
@@ -38,9 +41,12 @@ const std::array<column_info, COLUMN_COUNT> COLUMNS = {{
     {"cold_decode_over_warm", set::cold, "cold/warm", "dec", 2},
     {"cold_encode_faults", set::cold, "faults/run", "enc", 0},
     {"cold_decode_faults", set::cold, "faults/run", "dec", 0},
+    {"state_bytes", set::memory, "memory, bytes", "state", 0},
+    {"encode_peak_bytes", set::memory, "memory, bytes", "peak enc", 0},
+    {"decode_peak_bytes", set::memory, "memory, bytes", "peak dec", 0},
 }};
 
-const std::array<const char*, 6> SET_NAMES = {"size", "loss", "speed", "cycles", "alone", "cold"};
+const std::array<const char*, 7> SET_NAMES = {"size", "loss", "speed", "cycles", "alone", "cold", "memory"};
 
 using row_values = std::array<std::optional<double>, COLUMN_COUNT>;
 
@@ -127,6 +133,9 @@ void add_rows(const input_result& r, bool total, std::vector<report_row>& rows) 
         put_speed(row.values, r.length, m.encode, m.decode);
         put_alone(row.values, r, m);
         put_cold(row.values, r, m);
+        row.values[COL_STATE_BYTES] = static_cast<double>(m.memory.state_bytes);
+        if (m.cold_encode.runs != 0) row.values[COL_ENCODE_PEAK_BYTES] = static_cast<double>(m.memory.encode_peak_bytes);
+        if (m.cold_decode.runs != 0) row.values[COL_DECODE_PEAK_BYTES] = static_cast<double>(m.memory.decode_peak_bytes);
         rows.push_back(row);
     }
 }
@@ -135,7 +144,7 @@ void add_rows(const input_result& r, bool total, std::vector<report_row>& rows) 
 
 const std::array<column_info, COLUMN_COUNT>& columns() { return COLUMNS; }
 
-const std::array<const char*, 6>& column_set_names() { return SET_NAMES; }
+const std::array<const char*, 7>& column_set_names() { return SET_NAMES; }
 
 std::vector<report_row> report_rows(const bench_results& results) {
     std::vector<report_row> rows;
@@ -155,8 +164,10 @@ std::vector<std::string> report_legend(const bench_results& results) {
     const run_plan& p = results.plan;
     std::string runs = p.min_seconds > 0 ? fmt::format("timed runs until each direction took {:g} s", p.min_seconds)
                                          : fmt::format("{} timed runs", p.iterations);
-    lines.push_back(fmt::format("{} after {} warm-up run{}; round trips {}", runs, p.warmup,
-                                p.warmup == 1 ? "" : "s", p.verify ? "verified on every run" : "not verified"));
+    lines.push_back(fmt::format("{} after {} warm-up run{}, {}; round trips {}", runs, p.warmup,
+                                p.warmup == 1 ? "" : "s",
+                                p.interleave ? "interleaved in rounds across the coders" : "each coder's back to back",
+                                p.verify ? "verified on every run" : "not verified"));
     lines.push_back(
         "size: the compressed file (4-byte header and payload); ratio: input / size; bits/B: 8 * size / input");
     lines.push_back("over %: size over the order-0 entropy size (below 0 where the adaptive model gains on "
@@ -175,17 +186,25 @@ std::vector<std::string> report_legend(const bench_results& results) {
                     "cold/warm: speed over the warm rows'");
     lines.push_back("entropy: order-0 empirical entropy and implied size; memcpy: copying the input; "
                     "model: the loops with a coder that only counts");
+    lines.push_back(fmt::format("memory: the coder's state; peak: a cold run's buffers, the model's tables ({} B "
+                                "encoding, {} decoding) and the coder",
+                                MODEL_ENCODE_BYTES, MODEL_DECODE_BYTES));
     const machine_facts& m = results.machine;
     lines.push_back(fmt::format("machine: {}; TSC {:.3f} GHz; {}; {}; {}", m.cpu, m.tsc_hz / 1e9,
                                 m.pinned_cpu < 0 ? "not pinned" : fmt::format("pinned to CPU {}", m.pinned_cpu),
                                 m.compiler, m.flags));
-    lines.push_back(fmt::format("model's vector steps: {}-bit encoding, {}-bit decoding (TALVORN_MODEL_WIDTH forces one)",
-                                m.encode_width, m.decode_width));
+    const auto known = [](const std::string& s) { return s.empty() ? std::string("unknown") : s; };
+    const auto load = [](const std::optional<double>& l) { return l ? fmt::format("{:.2f}", *l) : "unknown"; };
+    lines.push_back(fmt::format("state: kernel {}; microcode {}; governor {}; boost {}", known(m.kernel),
+                                known(m.microcode), known(m.governor), known(m.boost)));
+    lines.push_back(fmt::format("load average {} at the start, {} at the end, on {} processors; peak resident {:.1f} MiB",
+                                load(m.load_start), load(m.load_end), m.processors,
+                                static_cast<double>(m.peak_resident_bytes) / (1 << 20)));
     return lines;
 }
 
 std::vector<std::string> spread_warnings(const bench_results& results) {
-    std::vector<std::string> lines;
+    std::vector<std::string> lines = machine_warnings(results.machine);
     auto check = [&](const std::string& input, const std::string& what, const span_summary& s) {
         const double spread = spread_percent(s);
         if (spread <= SPREAD_WARNING_PERCENT) return;
@@ -194,6 +213,12 @@ std::vector<std::string> spread_warnings(const bench_results& results) {
                                     input, what, spread, SPREAD_WARNING_PERCENT));
     };
     for (const input_result& r : results.inputs) {
+        const std::optional<double> rounds = round_spread_percent(round_factors(r));
+        if (results.plan.interleave && rounds && *rounds > SPREAD_WARNING_PERCENT) {
+            lines.push_back(fmt::format("warning: {}: the machine's speed moved by {:.1f} % between rounds (over {:g} %); "
+                                        "a busy or drifting machine",
+                                        r.name, *rounds, SPREAD_WARNING_PERCENT));
+        }
         check(r.name, "memcpy", r.copy);
         check(r.name, "model encode", r.model.encode);
         check(r.name, "model decode", r.model.decode);

@@ -46,11 +46,14 @@ enum column : size_t {
     COL_COLD_DECODE_RATIO,
     COL_COLD_ENCODE_FAULTS,
     COL_COLD_DECODE_FAULTS,
+    COL_STATE_BYTES,
+    COL_ENCODE_PEAK_BYTES,
+    COL_DECODE_PEAK_BYTES,
     COLUMN_COUNT
 };
 
 // The sets of columns, in their order.
-enum class column_set { size, loss, speed, cycles, alone, cold };
+enum class column_set { size, loss, speed, cycles, alone, cold, memory };
 
 struct column_info {
     const char* key;    // CSV header and JSON-like name
@@ -61,7 +64,7 @@ struct column_info {
 };
 
 // The names of the sets for --columns, by column_set.
-const std::array<const char*, 6>& column_set_names();
+const std::array<const char*, 7>& column_set_names();
 
 const std::array<column_info, COLUMN_COUNT>& columns();
 
@@ -80,6 +83,8 @@ std::string format_cell(const report_row& row, column c);
 // What a reader needs to read the numbers: units, the references, the plan.
 std::vector<std::string> report_legend(const bench_results& results);
 
-// One line for each timed figure whose runs scatter more than
-// SPREAD_WARNING_PERCENT around their median.
+// A line for a busy machine (machine_warnings), one for each input of an
+// interleaved run whose rounds' speeds (round_factors) spread more than
+// SPREAD_WARNING_PERCENT, and one for each timed figure whose runs scatter
+// more than that around their median.
 std::vector<std::string> spread_warnings(const bench_results& results);

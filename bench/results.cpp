@@ -1,6 +1,8 @@
 #include "bench/results.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "driver/container_format.h"
 
@@ -19,6 +21,10 @@ void add_measurement(coder_measurement& total, const coder_measurement& part) {
     total.cold_encode_faults += part.cold_encode_faults;
     total.cold_decode_faults += part.cold_decode_faults;
     total.loss.fixed_bits += part.loss.fixed_bits;  // each input pays it; the slopes do not add up
+    // One input is in memory at a time: the run's peak is the largest input's.
+    total.memory.state_bytes = part.memory.state_bytes;
+    total.memory.encode_peak_bytes = std::max(total.memory.encode_peak_bytes, part.memory.encode_peak_bytes);
+    total.memory.decode_peak_bytes = std::max(total.memory.decode_peak_bytes, part.memory.decode_peak_bytes);
 }
 
 }  // namespace
@@ -45,6 +51,33 @@ input_result total_of(const std::vector<input_result>& inputs) {
         total.entropy_bits_per_byte = 8.0 * total.entropy_bytes / static_cast<double>(total.length);
     }
     return total;
+}
+
+std::vector<double> round_factors(const input_result& r) {
+    std::vector<const span_summary*> spans = {&r.copy, &r.model.encode, &r.model.decode};
+    for (const coder_measurement& m : r.coders) {
+        for (const span_summary* s : {&m.encode, &m.decode, &m.alone_encode, &m.alone_decode}) spans.push_back(s);
+    }
+    size_t rounds = SIZE_MAX;
+    for (const span_summary* s : spans) rounds = std::min(rounds, s->seconds.size());
+    std::vector<double> factors;
+    for (size_t k = 0; k < rounds; ++k) {
+        std::vector<double> ratios;
+        for (const span_summary* s : spans) {
+            if (s->median_seconds > 0) ratios.push_back(s->seconds[k] / s->median_seconds);
+        }
+        if (ratios.empty()) return {};
+        std::sort(ratios.begin(), ratios.end());
+        const size_t mid = ratios.size() / 2;
+        factors.push_back(ratios.size() % 2 ? ratios[mid] : (ratios[mid - 1] + ratios[mid]) / 2);
+    }
+    return factors;
+}
+
+std::optional<double> round_spread_percent(const std::vector<double>& factors) {
+    if (factors.size() < 2) return std::nullopt;
+    const auto [low, high] = std::minmax_element(factors.begin(), factors.end());
+    return (*high / *low - 1) * 100;
 }
 
 std::optional<double> compression_ratio(uint64_t length, double size) {

@@ -29,6 +29,15 @@ struct machine_facts {
     std::string flags;
     unsigned encode_width = 0;  // bits of the model's vector steps each loop took (model_width.h)
     unsigned decode_width = 0;
+    // Empty where the system does not say.
+    std::string kernel;
+    std::string microcode;
+    std::string governor;  // the pinned processor's (else processor 0's) frequency governor
+    std::string boost;     // "on", "off"
+    unsigned processors = 0;             // online
+    std::optional<double> load_start;    // load average over a minute, at the start
+    std::optional<double> load_end;      // and at the end
+    uint64_t peak_resident_bytes = 0;    // the process's, at the end; 0: unknown
 };
 
 struct bench_results {
@@ -41,6 +50,14 @@ struct bench_results {
 // The total over `inputs`: lengths, sizes, implied sizes and the timings
 // (medians and bests) summed, so speeds are total bytes over total time.
 input_result total_of(const std::vector<input_result>& inputs);
+
+// How fast the machine ran in each round of an interleaved run: per round,
+// the median over the input's warm measurements of a run's time over that
+// measurement's median (1: as usual; 1.1: 10 % slower), for the rounds every
+// measurement has. The spread is the slowest round over the fastest, less
+// 1, in percent; empty without two rounds.
+std::vector<double> round_factors(const input_result& r);
+std::optional<double> round_spread_percent(const std::vector<double>& factors);
 
 // Derived figures; empty where they do not exist (an empty input, an input
 // of zero entropy, no timed run).

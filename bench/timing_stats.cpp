@@ -49,10 +49,24 @@ span_summary summarize(const span_samples& samples) {
     for (double v : samples.seconds) deviations.push_back(std::fabs(v - s.median_seconds));
     s.mad_seconds = median(deviations);
     s.runs = static_cast<uint32_t>(samples.seconds.size());
+    s.seconds = samples.seconds;
+    s.cycles = samples.cycles;
     return s;
 }
 
 void add_summary(span_summary& total, const span_summary& part) {
+    if (total.runs == 0) {
+        total.seconds = part.seconds;
+        total.cycles = part.cycles;
+    } else if (total.seconds.size() == part.seconds.size()) {
+        for (size_t i = 0; i < part.seconds.size(); ++i) {
+            total.seconds[i] += part.seconds[i];
+            total.cycles[i] += part.cycles[i];
+        }
+    } else {
+        total.seconds.clear();
+        total.cycles.clear();
+    }
     total.median_seconds += part.median_seconds;
     total.best_seconds += part.best_seconds;
     total.median_cycles += part.median_cycles;

@@ -18,6 +18,9 @@ struct span_summary {
     double best_cycles = 0;
     double mad_seconds = 0;  // median absolute deviation from median_seconds
     uint32_t runs = 0;
+    // Every timed run, in the order made, for a later comparison's test.
+    std::vector<double> seconds;
+    std::vector<double> cycles;
 };
 
 // One reading of the wall clock and the cycle counter.
@@ -36,7 +39,8 @@ void span_end(const span_start& start, span_samples& samples);
 span_summary summarize(const span_samples& samples);
 
 // Sums the summaries of several files span by span (the total of medians,
-// and of the deviations).
+// and of the deviations); the runs are summed run by run while every part
+// has as many, and dropped where they differ (runs until a time).
 void add_summary(span_summary& total, const span_summary& part);
 
 // How far the runs scatter: the median absolute deviation as a percentage of

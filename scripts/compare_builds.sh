@@ -6,8 +6,10 @@
 # round runs both on every input, the build that goes first alternating from
 # round to round, so that drifts of the machine fall on both alike. Prints,
 # per input and coder, the median over the rounds of each bench run's median
-# MB/s, for both builds, and the ratio new / base. Optionally times the
-# programs themselves (their /t cycle counts) the same way.
+# MB/s, for both builds, and the ratio new / base, then, where both benches
+# keep their runs, talvorn_bench --compare's test over the rounds (each
+# round's median one sample). Optionally times the programs themselves
+# (their /t cycle counts) the same way.
 #
 # Fails when any compressed size, or any program's output, differs between
 # the two builds: a speed-up is only one when every byte stays the same
@@ -125,8 +127,10 @@ pick_build() {
 # "build input coder size encode decode" lines to $work/bench.
 bench_run() {
     pick_build "$1"
+    save=""  # each round's runs, for the test across the rounds below, where the bench keeps them
+    if "$build/talvorn_bench" --help | grep -q -- --save-json; then save="--save-json $work/$1.$(basename "$2").$round.json"; fi
     # shellcheck disable=SC2086 # the options and variables are meant to split
-    env $vars taskset -c "$cpu" "$build/talvorn_bench" -i "$runs" -f csv $bench_options "$2" >"$work/csv"
+    env $vars taskset -c "$cpu" "$build/talvorn_bench" -i "$runs" -f csv $save $bench_options "$2" >"$work/csv"
     awk -F, -v b="$1" -v name="$(basename "$2")" '
         NR == 1 { for (k = 1; k <= NF; ++k) col[$k] = k; next }
         $col["input"] != "total" && ($col["kind"] == "coder" || $col["coder"] == "model") {
@@ -222,3 +226,17 @@ if [ -n "$programs" ]; then
     echo "programs with /t, cycles per byte: median of $((rounds * runs)) runs; ratio base / new (the speed-up)"
     awk '{ print $2, $3, $5, $1, $6 / $4 }' "$work/programs" | median_by_key 4 | print_table time
 fi
+
+# The bench's own test across the rounds: each round's median one sample a
+# build (talvorn_bench --compare with the runs pooled), where both benches
+# keep their runs.
+for f in "$@"; do
+    name=$(basename "$f")
+    [ -f "$work/base.$name.1.json" ] && [ -f "$work/new.$name.1.json" ] || continue
+    pooled="" && r=1
+    while [ "$r" -le "$rounds" ]; do pooled="$pooled --compare $work/base.$name.$r.json --against $work/new.$name.$r.json" && r=$((r + 1)); done
+    echo
+    echo "talvorn_bench --compare over the $rounds rounds of $name, each round's median one sample"
+    # shellcheck disable=SC2086 # the file names are meant to split
+    "$new_build/talvorn_bench" $pooled
+done

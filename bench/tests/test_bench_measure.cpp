@@ -119,6 +119,36 @@ TEST(MeasurePlan, CountsTimedRunsOnly) {
     EXPECT_EQ(session.measure_copy(plan).runs, 3u);
 }
 
+TEST(MeasurePlan, InterleavedTurnsTakeOneTimedRunEach) {
+    load_input(make_synthetic("text", 4000));
+    input_session session("text");
+    run_plan plan = quick_plan(3);
+    plan.warmup = 2;
+    plan.interleave = true;
+    measured_runs runs;
+    clrf coder;
+    // The first turn makes the warm-up runs and one timed run, every later turn one.
+    const std::vector<uint32_t> made = {3, 4, 5};
+    for (size_t turn = 0; turn < made.size(); ++turn) {
+        EXPECT_FALSE(plan_done(plan, runs));
+        coder_turn(session, plan, runs, coder);
+        EXPECT_EQ(runs.made, made[turn]);
+        EXPECT_EQ(runs.encode.seconds.size(), turn + 1);
+        EXPECT_EQ(runs.decode.seconds.size(), turn + 1);
+    }
+    EXPECT_TRUE(plan_done(plan, runs));
+    // Back to back, one turn takes them all.
+    plan.interleave = false;
+    measured_runs all;
+    coder_turn(session, plan, all, coder);
+    EXPECT_EQ(all.made, 5u);
+    EXPECT_TRUE(plan_done(plan, all));
+    measured_runs copies;
+    plan.interleave = true;
+    session.copy_turn(plan, copies);
+    EXPECT_EQ(copies.encode.seconds.size(), 1u);
+}
+
 TEST(MeasurePlan, MinTimeRunsUntilEachDirectionTookIt) {
     load_input(make_synthetic("text", 4000));
     input_session session("text");

@@ -78,16 +78,26 @@ TEST(Results, TotalSumsSizesAndTimes) {
     a.entropy_bytes = 400;
     a.intervals = 1100;
     a.ideal_bits = 3000;
-    a.coders.push_back({"pindor", 500, 0, {2, 1, 20, 10, 0, 5}, {4, 3, 40, 30, 0, 5}, {1, 1, 9, 8, 0, 5}, {2, 2, 19, 18, 0, 5}, {40, 1e-5},
-                        {5, 4, 50, 40, 0, 5}, {6, 5, 60, 50, 0, 5}, 100, 200});
+    a.coders.push_back({"pindor", 500, 0, {2, 1, 20, 10, 0, 5, {}, {}}, {4, 3, 40, 30, 0, 5, {}, {}}, {1, 1, 9, 8, 0, 5, {}, {}}, {2, 2, 19, 18, 0, 5, {}, {}}, {40, 1e-5},
+                        {5, 4, 50, 40, 0, 5, {}, {}}, {6, 5, 60, 50, 0, 5, {}, {}}, 100, 200, {96, 5000, 6000}});
     b.name = "second";
     b.length = 3000;
     b.entropy_bytes = 600;
     b.intervals = 3300;
     b.ideal_bits = 5000;
-    b.coders.push_back({"pindor", 700, 0, {6, 5, 60, 50, 0, 5}, {8, 7, 80, 70, 0, 5}, {3, 3, 29, 28, 0, 5}, {4, 4, 39, 38, 0, 5}, {30, 2e-5},
-                        {7, 6, 70, 60, 0, 5}, {8, 7, 80, 70, 0, 5}, 300, 400});
+    b.coders.push_back({"pindor", 700, 0, {6, 5, 60, 50, 0, 5, {}, {}}, {8, 7, 80, 70, 0, 5, {}, {}}, {3, 3, 29, 28, 0, 5, {}, {}}, {4, 4, 39, 38, 0, 5, {}, {}}, {30, 2e-5},
+                        {7, 6, 70, 60, 0, 5, {}, {}}, {8, 7, 80, 70, 0, 5, {}, {}}, 300, 400, {96, 9000, 4000}});
+    // The runs are summed run by run while both parts have as many.
+    a.coders[0].encode.seconds = {1, 2, 3};
+    a.coders[0].encode.cycles = {10, 20, 30};
+    b.coders[0].encode.seconds = {4, 5, 6};
+    b.coders[0].encode.cycles = {40, 50, 60};
+    a.coders[0].decode.seconds = {1, 2, 3};
+    b.coders[0].decode.seconds = {4, 5};
     input_result t = total_of({a, b});
+    EXPECT_EQ(t.coders[0].encode.seconds, (std::vector<double>{5, 7, 9}));
+    EXPECT_EQ(t.coders[0].encode.cycles, (std::vector<double>{50, 70, 90}));
+    EXPECT_TRUE(t.coders[0].decode.seconds.empty());
     EXPECT_EQ(t.name, "total");
     EXPECT_EQ(t.length, 4000u);
     EXPECT_DOUBLE_EQ(t.entropy_bytes, 1000);
@@ -106,6 +116,36 @@ TEST(Results, TotalSumsSizesAndTimes) {
     EXPECT_DOUBLE_EQ(t.coders[0].loss.fixed_bits, 70);
     EXPECT_DOUBLE_EQ(t.coders[0].cold_encode.median_seconds, 12);
     EXPECT_DOUBLE_EQ(t.coders[0].cold_decode_faults, 600);
+    // One input is in memory at a time: the peaks are the largest input's.
+    EXPECT_EQ(t.coders[0].memory.state_bytes, 96u);
+    EXPECT_EQ(t.coders[0].memory.encode_peak_bytes, 9000u);
+    EXPECT_EQ(t.coders[0].memory.decode_peak_bytes, 6000u);
+}
+
+TEST(Results, RoundFactorsShowASlowRound) {
+    // Every measurement's second round 10 % slow, and one measurement with
+    // an outlier of its own in the third: the median over the measurements
+    // sees the round, not the outlier.
+    input_result r;
+    auto set = [](span_summary& s, double base, std::vector<double> factors) {
+        for (double f : factors) s.seconds.push_back(base * f);
+        s.median_seconds = base;
+    };
+    set(r.copy, 1, {1, 1.1, 1, 1});
+    set(r.model.encode, 2, {1, 1.1, 1, 1});
+    set(r.model.decode, 3, {1, 1.1, 3, 1});
+    r.coders.resize(1);
+    for (span_summary* s : {&r.coders[0].encode, &r.coders[0].decode, &r.coders[0].alone_encode,
+                            &r.coders[0].alone_decode}) {
+        set(*s, 4, {1, 1.1, 1, 1, 1});  // a fifth round the others lack is left out
+    }
+    const std::vector<double> factors = round_factors(r);
+    ASSERT_EQ(factors.size(), 4u);
+    EXPECT_DOUBLE_EQ(factors[0], 1);
+    EXPECT_DOUBLE_EQ(factors[1], 1.1);
+    EXPECT_DOUBLE_EQ(factors[2], 1);
+    EXPECT_NEAR(*round_spread_percent(factors), 10, 1e-9);
+    EXPECT_FALSE(round_spread_percent({1.0}));
 }
 
 }  // namespace

@@ -112,6 +112,50 @@ class Formats(BenchTest):
                 if entry["intervals"]:
                     self.assertAlmostEqual(alone["decode"]["median_cycles_per_interval"],
                                            alone["decode"]["median_cycles"] / entry["intervals"])
+        # Every timed run is kept, in order; the total's are the inputs' run by run.
+        r = self.bench("--format", "json", "-i", "3", "-w", "0", "-c", "clrf,pindor", self.path("in"))
+        self.assertEqual(r.status, 0, r.err)
+        kept = json.loads(r.out)
+        for entry in kept["inputs"] + [kept["total"]]:
+            spans = [entry["memcpy"], entry["model"]["encode"], entry["model"]["decode"]]
+            for c in entry["coders"]:
+                spans += [c["encode"], c["decode"], c["alone"]["encode"], c["alone"]["decode"],
+                          c["cold"]["encode"], c["cold"]["decode"]]
+            for span in spans:
+                self.assertEqual(len(span["seconds"]), 3)
+                self.assertEqual(len(span["cycles"]), 3)
+                if entry is not kept["total"]:  # the total's median is the sum of the inputs' medians
+                    self.assertAlmostEqual(span["median_seconds"], sorted(span["seconds"])[1])
+                    self.assertAlmostEqual(span["best_cycles"], min(span["cycles"]))
+        for k, c in enumerate(kept["total"]["coders"]):
+            for direction in ("encode", "decode"):
+                self.assertEqual(len(c[direction]["seconds"]), 3)
+                for run in range(3):
+                    self.assertAlmostEqual(c[direction]["seconds"][run],
+                                           sum(e["coders"][k][direction]["seconds"][run] for e in kept["inputs"]))
+        # Memory: the coder's state, and a run's buffers, tables and state as a
+        # program holds them (at least the source with its tail and the
+        # output); the total's peak is the largest input's.
+        model = doc["model_memory"]
+        self.assertGreater(model["decode_bytes"], model["encode_bytes"])
+        for entry in doc["inputs"]:
+            for c in entry["coders"]:
+                memory = c["memory"]
+                self.assertGreater(memory["state_bytes"], 0)
+                self.assertGreaterEqual(memory["encode_peak_bytes"], entry["length"] + 64 + c["size_bytes"] +
+                                        model["encode_bytes"] + memory["state_bytes"])
+                self.assertGreaterEqual(memory["decode_peak_bytes"], c["size_bytes"] + 64 + entry["length"] +
+                                        model["decode_bytes"] + memory["state_bytes"])
+        for k, c in enumerate(total["coders"]):
+            for key in ("encode_peak_bytes", "decode_peak_bytes", "state_bytes"):
+                self.assertEqual(c["memory"][key], max(e["coders"][k]["memory"][key] for e in doc["inputs"]))
+        machine = doc["machine"]
+        self.assertGreater(machine["processors"], 0)
+        if os.path.exists("/proc/loadavg"):
+            self.assertEqual(machine["kernel"], open("/proc/sys/kernel/osrelease").read().strip())
+            self.assertGreaterEqual(machine["load_average"]["start"], 0)
+            self.assertGreaterEqual(machine["load_average"]["end"], 0)
+            self.assertGreater(machine["peak_resident_bytes"], 0)
         for c in total["coders"]:
             self.assertEqual(c["size_bytes"],
                              sum(e["coders"][[x["coder"] for x in e["coders"]].index(c["coder"])]["size_bytes"]
@@ -214,6 +258,29 @@ class Chart(BenchTest):
         self.assertEqual(panels, ["in/text.txt"])
 
 
+class Interleaved(BenchTest):
+    def test_rounds_give_the_same_sizes_and_counts(self):
+        inputs = self.make_inputs()
+        docs = {}
+        for option in ([], ["--interleave"]):
+            r = self.bench("--format", "json", "-i", "3", "-w", "1", "-c", "clrf,rans", *option, inputs)
+            self.assertEqual(r.status, 0, r.err)
+            docs[bool(option)] = json.loads(r.out)
+        self.assertEqual(docs[True]["plan"]["interleaved"], True)
+        self.assertEqual(docs[False]["plan"]["interleaved"], False)
+        for interleaved, back_to_back in zip(docs[True]["inputs"], docs[False]["inputs"]):
+            self.assertEqual(interleaved["model"]["intervals"], back_to_back["model"]["intervals"])
+            self.assertEqual(len(interleaved["memcpy"]["seconds"]), 3)
+            for c, b in zip(interleaved["coders"], back_to_back["coders"]):
+                self.assertEqual(c["size_bytes"], b["size_bytes"])
+                self.assertEqual(c["loss"]["fixed_bits"], b["loss"]["fixed_bits"])
+                for span in (c["encode"], c["decode"], c["alone"]["encode"], c["alone"]["decode"]):
+                    self.assertEqual(len(span["seconds"]), 3)
+        r = self.bench(*QUICK, "--interleave", "-c", "clrf", inputs)
+        self.assertEqual(r.status, 0, r.err)
+        self.assertIn("interleaved in rounds across the coders", r.out)
+
+
 class BuiltIn(BenchTest):
     def test_no_paths_measures_the_built_in_set(self):
         doc = self.bench_json("-c", "clrf")
@@ -271,7 +338,71 @@ class OptionErrors(BenchTest):
                 self.assertEqual(r.out, "")
 
 
+class Outputs(BenchTest):
+    def test_a_failed_run_leaves_earlier_outputs_as_they_were(self):
+        inputs = self.make_inputs()
+        configured = os.sysconf("SC_NPROCESSORS_CONF")
+        # Runs that fail after the outputs are made: a processor refused, a
+        # base whose figures cannot be compared (checked before measuring).
+        self.write("bad.json", json.dumps({"inputs": [{"input": "x", "length": 1, "coders": [
+            {"coder": "clrf", "size_bytes": 0}]}]}).encode())
+        failures = [["--cpu", str(configured)], ["--compare", "bad.json"]]
+        for args in failures:
+            with self.subTest(args=args):
+                self.write("results.json", b"an earlier run")
+                self.write("chart.svg", b"an earlier chart")
+                self.write("saved.json", b"an earlier save")
+                r = self.bench(*QUICK, "-c", "clrf", "-f", "json", "-o", "results.json", "--plot", "chart.svg",
+                               "--save-json", "saved.json", *args, inputs)
+                self.assertEqual(r.status, 1, r.err)
+                self.assertEqual(self.read("results.json"), b"an earlier run")
+                self.assertEqual(self.read("chart.svg"), b"an earlier chart")
+                self.assertEqual(self.read("saved.json"), b"an earlier save")
+                self.assertEqual(sorted(os.listdir(self.dir)), ["bad.json", "chart.svg", "in", "results.json",
+                                                                "saved.json"])
+
+    def test_the_json_saved_besides_another_format(self):
+        r = self.bench(*QUICK, "-c", "clrf", "-f", "csv", "--save-json", "saved.json", self.make_inputs())
+        self.assertEqual(r.status, 0, r.err)
+        rows = list(csv.DictReader(io.StringIO(r.out)))
+        saved = json.loads(self.read("saved.json"))
+        self.assertEqual(sorted({row["input"] for row in rows}), sorted([e["input"] for e in saved["inputs"]] + ["total"]))
+        for entry in saved["inputs"]:
+            row = next(row for row in rows if row["input"] == entry["input"] and row["coder"] == "clrf")
+            self.assertEqual(int(row["size_bytes"]), entry["coders"][0]["size_bytes"])
+            self.assertEqual(len(entry["coders"][0]["decode"]["seconds"]), 1)
+
+    def test_an_output_that_is_an_input_is_refused(self):
+        inputs = self.make_inputs()
+        text = os.path.join(inputs, "text.txt")
+        os.symlink(text, self.path("link.txt"))
+        before = self.read(text)
+        cases = [(["--plot", text, text], "the output file {} is the input {}".format(text, text)),
+                 (["-o", "link.txt", inputs], "the output file link.txt is the input in/text.txt"),
+                 (["--plot", text, inputs], "is the input in/text.txt"),
+                 (["-o", "r.json", "--plot", "r.json", text], "-o and --plot name one file, r.json"),
+                 (["--save-json", text, text], "the output file {} is the input {}".format(text, text)),
+                 (["-o", "r.json", "--save-json", "r.json", text], "-o and --save-json name one file, r.json")]
+        for args, message in cases:
+            with self.subTest(args=args):
+                r = self.bench(*QUICK, "-c", "clrf", *args)
+                self.assertEqual(r.status, 2, r.err)
+                self.assertIn(message, r.err)
+                self.assertEqual(r.out, "")
+                self.assertEqual(self.read(text), before)
+                self.assertFalse(os.path.exists(self.path("r.json")))
+
+
 class Compare(BenchTest):
+    def refused(self, cases):
+        """Each (arguments, status, message): refused with that status and message, nothing on standard output."""
+        for args, status, message in cases:
+            with self.subTest(args=args):
+                r = self.bench(*args)
+                self.assertEqual(r.status, status, r.err)
+                self.assertIn(message, r.err)
+                self.assertEqual(r.out, "")
+
     def ratio_cells(self, out):
         """The ratio cells of the comparison table, by row."""
         table = out.split("\n\nmismatch")[0].split("\n\nnew / base")[0]
@@ -303,52 +434,156 @@ class Compare(BenchTest):
             rows[(current, words[0])] = words[-5:]
         return rows
 
-    def test_ratios_are_new_over_base_and_marked_beyond_either_spread(self):
+    def test_marks_what_the_kept_runs_show_and_at_least_the_minimal_effect(self):
         r = self.bench("--format", "json", *QUICK, "-c", "clrf,kolm_lb", "-o", "run.json", self.make_inputs())
         self.assertEqual(r.status, 0, r.err)
-        # Per input: (the factor of the base's sizes and times, the spread of
-        # the new run's times, the base's, in percent). A size is exact.
-        cases = {"in/text.txt": (2, 0, 0, "0.50*"),
-                 "in/exe.bin": (2, 10, 49.9, "0.50*"),
-                 "in/noise.bin": (2, 0, 50, "0.50"),   # exactly the spread: not marked
-                 "in/runs.bin": (2, 60, 0, "0.50"),    # within the new run's spread
-                 "in/one.bin": (0.5, 0, 0, "2.00*"),   # slower and larger
-                 "in/empty.bin": (2, 0, 0, "0.50*"),
-                 "total": (2, 0, 0, "0.50*")}
+        runs = [0.250, 0.251, 0.249, 0.2505, 0.2495]
+        # Per input: the new run's times and the base's, then the cell expected.
+        cases = {"in/text.txt": (runs, [2 * t for t in runs], "0.50*"),
+                 "in/exe.bin": ([1.01 * t for t in runs], runs, "1.01"),    # significant, below 2 %
+                 "in/noise.bin": (runs, runs, "1.00"),
+                 "in/runs.bin": (runs[:3], [2 * t for t in runs[:3]], "0.50"),  # too few runs to test
+                 "in/one.bin": (runs[:4] + [3 * runs[4]], runs, "1.00"),    # one outlier
+                 "in/empty.bin": (runs, None, "0.50"),                      # a base of an older bench
+                 "total": (runs, [2 * t for t in runs], "0.50*")}
         run = json.loads(self.read("run.json"))
         new, base = json.loads(json.dumps(run)), json.loads(json.dumps(run))
 
-        def set_figures(entry, factor, spread):
-            """Every timed figure 0.25 s times factor with the given spread, every size times factor."""
+        def set_runs(entry, times, empty_times=None):
+            """Every timed figure of the entry with these runs (none: without them, median 0.5 s)."""
             stack = [entry]
             while stack:
                 node = stack.pop()
                 if isinstance(node, dict):
                     if "median_seconds" in node:
-                        node["median_seconds"], node["spread_percent"] = 0.25 * factor, spread
+                        if times is None:
+                            node["median_seconds"] = 0.5
+                            del node["seconds"]
+                        else:
+                            node["median_seconds"], node["seconds"] = sorted(times)[len(times) // 2], times
                     stack.extend(node.values())
                 elif isinstance(node, list):
                     stack.extend(node)
-            for c in entry["coders"]:
-                c["size_bytes"] *= factor
 
         for new_entry, base_entry in zip(new["inputs"] + [new["total"]], base["inputs"] + [base["total"]]):
-            factor, new_spread, base_spread, _ = cases[new_entry["input"]]
-            set_figures(new_entry, 1, new_spread)
-            set_figures(base_entry, factor, base_spread)
+            new_times, base_times, _ = cases[new_entry["input"]]
+            set_runs(new_entry, new_times)
+            set_runs(base_entry, base_times)
         self.write("new.json", json.dumps(new).encode())
         self.write("base.json", json.dumps(base).encode())
-        r = self.bench("--compare", "base.json", "--against", "new.json")
+        timed = 1 + 2 + 2 * 4  # memcpy, the model, and each coder's four timed figures
+        for min_effect, marked_exe in ((None, False), ("0.5", True)):
+            with self.subTest(min_effect=min_effect):
+                extra = ["--min-effect", min_effect] if min_effect else []
+                r = self.bench("--compare", "base.json", "--against", "new.json", *extra)
+                self.assertEqual(r.status, 0, r.err)
+                expected = {}
+                for name, (_, _, cell) in cases.items():
+                    if name == "in/exe.bin" and marked_exe:
+                        cell += "*"
+                    expected[(name, "(memcpy)")] = ["-", cell, "-", "-", "-"]
+                    expected[(name, "(model)")] = ["-", cell, cell, "-", "-"]
+                    for coder in ("clrf", "kolm_lb"):
+                        expected[(name, coder)] = ["1.00", cell, cell, cell, cell]
+                self.assertEqual(self.comparison_rows(r.out), expected)
+                marked = timed * (2 + marked_exe)
+                self.assertIn("tested: {} timed figures, Mann-Whitney U on the runs' times at alpha 0.05; "
+                              "not testable: {} (too few runs kept); marked: {}".format(5 * timed, 2 * timed, marked),
+                              r.out)
+                self.assertIn("significance cannot be tested", r.out)
+        # On request the p-values, in the table and in JSON with the interval.
+        r = self.bench("--compare", "base.json", "--against", "new.json", "--show-p")
         self.assertEqual(r.status, 0, r.err)
-        rows = self.comparison_rows(r.out)
-        expected = {}
-        for name, (_, _, _, timed) in cases.items():
-            size = "2.00*" if timed.startswith("2.00") else "0.50*"
-            expected[(name, "(memcpy)")] = ["-", timed, "-", "-", "-"]
-            expected[(name, "(model)")] = ["-", timed, timed, "-", "-"]
-            for coder in ("clrf", "kolm_lb"):
-                expected[(name, coder)] = [size, timed, timed, timed, timed]
-        self.assertEqual(rows, expected)
+        self.assertIn("0.50* p=0.0079", r.out)  # 2 / 252: five runs a side, every one apart
+        r = self.bench("--compare", "base.json", "--against", "new.json", "-f", "json")
+        self.assertEqual(r.status, 0, r.err)
+        doc = json.loads(r.out)
+        self.assertEqual((doc["tested"], doc["untestable"], doc["marked"], doc["alpha"], doc["min_effect_percent"]),
+                         (5 * timed, 2 * timed, 2 * timed, 0.05, 2))
+        cells = {(row["input"], row["row"]): row["figures"] for row in doc["rows"]}
+        text = cells[("in/text.txt", "clrf")]["decode"]
+        self.assertTrue(text["marked"])
+        self.assertAlmostEqual(text["p_value"], 2 / 252)
+        self.assertLess(text["interval"][0], 0.5)
+        self.assertGreater(text["interval"][1], 0.5)
+        self.assertAlmostEqual(text["estimate"], 0.5, places=2)
+        self.assertIsNone(cells[("in/runs.bin", "clrf")]["decode"]["p_value"])
+        self.assertEqual(cells[("in/text.txt", "clrf")]["size"], {"ratio": 1.0, "marked": False})
+
+    def test_several_runs_pooled_each_median_a_sample(self):
+        r = self.bench("--format", "json", *QUICK, "-c", "clrf", "-o", "run.json", self.make_inputs())
+        self.assertEqual(r.status, 0, r.err)
+        run = json.loads(self.read("run.json"))
+
+        def saved(name, median, runs):
+            """The run with every timed figure of this median, its own runs scattered widely."""
+            doc = json.loads(json.dumps(run))
+            stack = [doc]
+            while stack:
+                node = stack.pop()
+                if isinstance(node, dict):
+                    if "median_seconds" in node:
+                        node["median_seconds"], node["seconds"] = median, [t * median for t in runs]
+                    stack.extend(node.values())
+                elif isinstance(node, list):
+                    stack.extend(node)
+            self.write(name, json.dumps(doc).encode())
+            return name
+
+        # Four runs a side whose medians differ by 3 % each time: within a run
+        # the times overlap, across the runs they do not.
+        wide = [0.5, 1.0, 1.5]
+        base = [saved("b%d.json" % k, m, wide) for k, m in enumerate([1.00, 1.01, 0.99, 1.005])]
+        new = [saved("n%d.json" % k, m, wide) for k, m in enumerate([1.04, 1.05, 1.03, 1.045])]
+        args = [a for b in base for a in ("--compare", b)] + [a for n in new for a in ("--against", n)]
+        r = self.bench(*args, "-f", "json")
+        self.assertEqual(r.status, 0, r.err)
+        doc = json.loads(r.out)
+        timed = 1 + 2 + 4
+        self.assertEqual((doc["tested"], doc["marked"]), (timed * (len(sample_files()) + 1),) * 2)
+        self.assertTrue(doc["base"].startswith("b0.json and 3 more runs, pooled"))
+        cell = doc["rows"][0]["figures"]["encode"]
+        self.assertAlmostEqual(cell["ratio"], 1.0425 / 1.0025)
+        self.assertAlmostEqual(cell["p_value"], 2 / 70)
+        # One run against one: its own runs overlap, nothing to mark.
+        r = self.bench("--compare", base[0], "--against", new[0])
+        self.assertIn("marked: 0", r.out)
+        # Runs of other inputs are not pooled; several bases need saved runs.
+        doc = json.loads(json.dumps(run))
+        doc["inputs"].pop()
+        self.write("fewer.json", json.dumps(doc).encode())
+        cases = [(["--compare", base[0], "--compare", "fewer.json", "--against", new[0]], 1,
+                  "fewer.json measured other inputs or coders than b0.json"),
+                 (["--compare", base[0], "--compare", base[1], self.path("in")], 2,
+                  "several base runs are compared with saved runs")]
+        self.refused(cases)
+
+    def test_figures_no_bench_measures_are_refused(self):
+        r = self.bench("--format", "json", *QUICK, "-c", "clrf", "-o", "run.json", self.make_inputs())
+        self.assertEqual(r.status, 0, r.err)
+        run = json.loads(self.read("run.json"))
+        cases = [(("encode", "median_seconds"), 0), (("encode", "median_seconds"), -1),
+                 (("decode", "median_seconds"), 1e308), (("decode", "seconds"), [0.1, -0.1]),
+                 (("decode", "seconds"), [0.1, 1e300]), (("size_bytes",), 0), (("size_bytes",), 1e308),
+                 (("size_bytes",), 10.5)]
+        for keys, value in cases:
+            with self.subTest(keys=keys, value=value):
+                doc = json.loads(json.dumps(run))
+                node = doc["inputs"][3]["coders"][0]
+                for k in keys[:-1]:
+                    node = node[k]
+                node[keys[-1]] = value
+                self.write("bad.json", json.dumps(doc).encode())
+                for args in (["--compare", "bad.json", "--against", "run.json"],
+                             ["--compare", "run.json", "--against", "bad.json"],
+                             ["--compare", "bad.json", *QUICK, "-c", "clrf", "-o", "new.json", self.path("in")]):
+                    r = self.bench(*args)
+                    self.assertEqual(r.status, 1, r.err)
+                    self.assertIn("is not a figure a bench measures" if keys[-1] != "size_bytes" or value != 10.5
+                                  else "is not a container's size", r.err)
+                    self.assertIn(doc["inputs"][3]["input"] + " clrf", r.err)
+                    self.assertEqual(r.out, "")
+                    self.assertFalse(os.path.exists(self.path("new.json")))
 
     def test_a_new_run_and_mismatched_inputs(self):
         inputs = self.make_inputs()
@@ -382,12 +617,7 @@ class Compare(BenchTest):
                  (["--compare", "not.json"], 1, "not.json is not JSON"),
                  (["--compare", "other.json"], 1, "other.json is not a talvorn_bench result"),
                  (["--against", "other.json"], 2, "--against requires --compare")]
-        for args, status, message in cases:
-            with self.subTest(args=args):
-                r = self.bench(*args)
-                self.assertEqual(r.status, status, r.err)
-                self.assertIn(message, r.err)
-                self.assertEqual(r.out, "")
+        self.refused(cases)
 
 
 class ModelWidth(BenchTest):
@@ -461,10 +691,17 @@ class SkippedInputs(BenchTest):
         self.assertEqual(sorted({row["input"] for row in rows}), ["small.txt", "total"])
 
     def test_nothing_left_to_measure(self):
-        r = self.bench(*QUICK, "missing.txt")
-        self.assertEqual(r.status, 3)
-        self.assertIn("no input to measure", r.err)
-        self.assertEqual(r.out, "")
+        # Every input skipped, or none given: one status, and an earlier
+        # output as it was.
+        os.mkdir(self.path("empty"))
+        for paths in (["missing.txt"], ["empty"], ["missing.txt", "empty"]):
+            with self.subTest(paths=paths):
+                self.write("results.json", b"an earlier run")
+                r = self.bench(*QUICK, "-o", "results.json", *paths)
+                self.assertEqual(r.status, 1)
+                self.assertIn("no input to measure", r.err)
+                self.assertEqual(r.out, "")
+                self.assertEqual(self.read("results.json"), b"an earlier run")
 
 
 if __name__ == "__main__":

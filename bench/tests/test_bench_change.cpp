@@ -1,0 +1,113 @@
+// The decisions of --compare's test on fixed samples: what it marks, what
+// it leaves, and the rank distribution behind its p-values.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "bench/change_test.h"
+
+namespace {
+
+// Seven runs of about 1 ms, scattered by some 0.3 % as on a quiet machine.
+const std::vector<double> BASE = {1.000e-3, 1.003e-3, 0.998e-3, 1.001e-3, 0.997e-3, 1.004e-3, 0.999e-3};
+
+std::vector<double> scaled(std::vector<double> v, double factor) {
+    for (double& x : v) x *= factor;
+    return v;
+}
+
+double median_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+TEST(ChangeTest, RankDistributionIsExact) {
+    // Two runs a side: the 6 orders give U = 0, 1, 2, 2, 3, 4.
+    EXPECT_DOUBLE_EQ(rank_sum_cdf(2, 2, 0), 1.0 / 6);
+    EXPECT_DOUBLE_EQ(rank_sum_cdf(2, 2, 1), 2.0 / 6);
+    EXPECT_DOUBLE_EQ(rank_sum_cdf(2, 2, 2), 4.0 / 6);
+    EXPECT_DOUBLE_EQ(rank_sum_cdf(2, 2, 4), 1.0);
+    // Seven a side: 3432 orders, one with U = 0, one with U = 1, two with U = 2.
+    EXPECT_NEAR(rank_sum_cdf(7, 7, 2), 4.0 / 3432, 1e-15);
+    EXPECT_NEAR(rank_sum_cdf(7, 3, 0), 1.0 / 120, 1e-15);  // 10 over 3
+    // Beyond the exact sizes the normal approximation takes over; at the
+    // border both give the middle.
+    EXPECT_NEAR(rank_sum_cdf(50, 50, 1250), 0.5, 0.01);
+    EXPECT_NEAR(rank_sum_cdf(51, 50, 1275), 0.5, 0.01);
+}
+
+TEST(ChangeTest, DecisionsOnFixedSamples) {
+    const change_rule rule;  // alpha 0.05, minimal effect 2 %
+    // Rounds drifting upwards by 3 % over the run, as a machine warming up.
+    std::vector<double> drifting;
+    for (size_t i = 0; i < BASE.size(); ++i) drifting.push_back(BASE[i] * (1 + 0.005 * static_cast<double>(i)));
+    std::vector<double> outlier = BASE;
+    outlier[3] *= 3;
+    std::vector<double> shifted_outlier = scaled(BASE, 1.05);
+    shifted_outlier[0] *= 0.5;
+    struct decision_case {
+        const char* name;
+        std::vector<double> now;
+        bool significant, marked;
+        double ratio;  // the estimate, to 0.5 %
+    };
+    const std::vector<decision_case> cases = {
+        {"identical", BASE, false, false, 1.0},
+        {"shifted 5 % slower", scaled(BASE, 1.05), true, true, 1.05},
+        {"shifted 5 % faster", scaled(BASE, 0.95), true, true, 0.95},
+        {"shifted 1 %: found, but below the minimal effect", scaled(BASE, 1.01), true, false, 1.01},
+        {"one outlier", outlier, false, false, 1.0},
+        {"shifted 5 % with one outlier the other way", shifted_outlier, true, true, 1.05},
+        {"drift across rounds up to 3 %", drifting, true, false, 1.015},
+    };
+    for (const decision_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<change_test> t = test_change(BASE, c.now, rule);
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->significant, c.significant) << "p = " << t->p_value;
+        EXPECT_EQ(t->significant, t->p_value < rule.alpha);
+        EXPECT_EQ(marked_change(*t, median_of(c.now) / median_of(BASE), rule), c.marked);
+        EXPECT_NEAR(t->ratio, c.ratio, 0.005);
+        EXPECT_LE(t->low, t->ratio);
+        EXPECT_GE(t->high, t->ratio);
+        // A significant change has an interval that leaves out 1.
+        EXPECT_EQ(t->low > 1 || t->high < 1, t->significant);
+    }
+    // Every order of two sets apart is as unlikely as it can be: 2 / 3432.
+    const std::vector<double> doubled = scaled(BASE, 2);
+    const std::optional<change_test> apart = test_change(BASE, doubled, rule);
+    EXPECT_NEAR(apart->p_value, 2.0 / 3432, 1e-12);
+    // Its interval: the 9th pair ratio from either end, since of the 3432
+    // orders 65 have U <= 8 (within 2.5 %) and 91 have U <= 9.
+    EXPECT_NEAR(rank_sum_cdf(7, 7, 8), 65.0 / 3432, 1e-15);
+    EXPECT_NEAR(rank_sum_cdf(7, 7, 9), 91.0 / 3432, 1e-15);
+    std::vector<double> pairs;
+    for (double a : doubled) {
+        for (double b : BASE) pairs.push_back(a / b);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    EXPECT_NEAR(apart->low, pairs[8], 1e-12);
+    EXPECT_NEAR(apart->high, pairs[pairs.size() - 9], 1e-12);
+}
+
+TEST(ChangeTest, TooFewRunsAreNotTested) {
+    const change_rule rule;
+    const std::vector<double> three(BASE.begin(), BASE.begin() + 3);
+    // Three a side: no order is rarer than 2 / 20, above 0.05.
+    EXPECT_FALSE(test_change(three, scaled(three, 2), rule));
+    EXPECT_FALSE(test_change(BASE, {1e-3}, rule));
+    EXPECT_FALSE(test_change({}, BASE, rule));
+    change_rule loose;
+    loose.alpha = 0.2;
+    EXPECT_TRUE(test_change(three, scaled(three, 2), loose));
+    // A larger minimal effect leaves a 5 % change unmarked.
+    change_rule large;
+    large.min_effect_percent = 10;
+    const std::optional<change_test> t = test_change(BASE, scaled(BASE, 1.05), large);
+    ASSERT_TRUE(t);
+    EXPECT_TRUE(t->significant);
+    EXPECT_FALSE(marked_change(*t, 1.05, large));
+}
+
+}  // namespace
