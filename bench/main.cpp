@@ -18,7 +18,7 @@
 #include "bench/progress.h"
 #include "bench/report.h"
 #include "bench/report_json.h"
-#include "PLATFORM/platform.h"
+#include "PLATFORM/platform_bench.h"
 
 namespace {
 
