@@ -125,7 +125,7 @@ bool replace_file(const wchar_t* from, const std::string& to) {
     }
 }
 
-enum class destination_kind { absent_or_regular, other, refused };
+enum class destination_kind { absent, regular, other, refused };
 
 // Links are left to the system; a read-only file is refused as the direct
 // write refused it.
@@ -137,10 +137,10 @@ destination_kind inspect_destination(const char* path) {
     if (h == INVALID_HANDLE_VALUE) {
         // Something that is there but cannot be opened, such as a link to a
         // missing place, could not be written through either.
-        return GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES ? destination_kind::absent_or_regular
+        return GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES ? destination_kind::absent
                                                                            : destination_kind::refused;
     }
-    destination_kind kind = destination_kind::absent_or_regular;
+    destination_kind kind = destination_kind::regular;
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileType(h) != FILE_TYPE_DISK) {
         kind = destination_kind::other;
@@ -150,6 +150,22 @@ destination_kind inspect_destination(const char* path) {
     }
     CloseHandle(h);
     return kind;
+}
+
+// True when the file system takes `path` as the name of a new file. Only
+// making the file tells: a name too long for it or with a character it
+// refuses looks merely absent when opened (under wine too, where the limit is
+// that of the Linux file system below), and the new file's shorter name
+// would be taken, so that the fault showed only at the rename, after the
+// coding. The probe is made and closed at once, and the system removes it
+// with its last handle, also should the process end meanwhile. A file made
+// at the path meanwhile shows the name is taken.
+bool file_system_takes_name(const char* path) {
+    HANDLE probe = CreateFileW(platform_widen(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;
+    CloseHandle(probe);
+    return true;
 }
 
 // Creates the new file under a fresh name; the name is left in `slot_path`.
@@ -462,7 +478,10 @@ bool output_file::create(const char* path) {
             file_ = _wfopen(platform_widen(path).c_str(), L"wb");
             way_ = writing::directly;
             return file_ != nullptr;
-        case destination_kind::absent_or_regular:
+        case destination_kind::absent:
+            if (!file_system_takes_name(path)) return false;
+            break;
+        case destination_kind::regular:
             break;
     }
     install_signal_handlers();
