@@ -69,6 +69,18 @@ def program_path(coder):
     return os.path.abspath(os.path.join(BIN_DIR, "talvorn_" + coder + EXE_SUFFIX))
 
 
+def is_32_bit_program(path):
+    """True for a 32-bit x86 PE file (Windows) or a 32-bit ELF file."""
+    with open(path, "rb") as f:
+        head = f.read(4096)
+    if head[:4] == b"\x7fELF":
+        return head[4] == 1
+    if head[:2] == b"MZ":
+        pe = int.from_bytes(head[0x3C:0x40], "little")
+        return head[pe:pe + 4] == b"PE\0\0" and head[pe + 4:pe + 6] == b"\x4c\x01"
+    return False
+
+
 @functools.lru_cache(maxsize=None)
 def generated(kind, size, seed):
     """`size` bytes of `kind` (text, skewed, random, runs, executable,

@@ -25,8 +25,8 @@ import subprocess
 import time
 import unittest
 
-from cli_harness import (CODERS, FAILED, RUNNER, SANITIZED, WINE_RUNNER, ScratchTest, program_path,
-                         run_on_a_terminal, start_until_coding)
+from cli_harness import (CODERS, FAILED, RUNNER, SANITIZED, WINE_RUNNER, ScratchTest, is_32_bit_program,
+                         program_path, run_on_a_terminal, start_until_coding)
 from test_file_faults import short_read_file
 
 NATIVE_POSIX = os.name == "posix" and not RUNNER
@@ -167,7 +167,8 @@ class FailureTable(ScratchTest):
         # Only kolm_lb's decoder checks its counts.
         self.check_row("count out of range", "kolm_lb", ["d", "claim.ari", "out"], "Input data corrupt\n")
 
-    @unittest.skipUnless(NATIVE_POSIX or WINE_RUNNER, "needs a limit set on the native process, or a 32-bit one")
+    @unittest.skipUnless(NATIVE_POSIX or (WINE_RUNNER and is_32_bit_program(program_path(CODERS[0]))),
+                         "needs a limit set on the native process, or a 32-bit one")
     @unittest.skipIf(SANITIZED, "a sanitizer's shadow memory does not fit under the limit")
     def test_memory_that_cannot_be_had(self):
         # Nearly 4 GiB: more than a 32-bit Windows program's address space
