@@ -168,6 +168,25 @@ bool file_system_takes_name(const char* path) {
     return true;
 }
 
+// `path` in a form the wide calls take whatever the system's limit on paths.
+// The new file's name is up to 16 characters longer than the target's, so
+// the new file of a target whose full path fits in MAX_PATH (260 characters
+// with the end) may not fit; where the system takes no longer paths, only
+// the \\?\ form of the full path reaches it (a form the system takes as it
+// is, so it is made from the full path, already in its final shape). Paths
+// that fit stay as they are.
+std::wstring reachable_path(const std::wstring& path) {
+    DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::wstring full(size, L'\0');
+    DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return path;
+    full.resize(length);
+    if (full.size() < MAX_PATH || full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return path;
+    // A share's path \\server\share\... becomes \\?\UNC\server\share\...
+    return full.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC" + full.substr(1) : L"\\\\?\\" + full;
+}
+
 // Creates the new file under a fresh name; the name is left in `slot_path`.
 // The file is shared for deletion, so that an interrupt can remove it while
 // it is still open (it goes when the process ends).
@@ -175,7 +194,8 @@ std::FILE* create_new_file(const std::string& prefix, wchar_t* slot_path) {
     std::wstring wide_prefix = platform_widen(prefix.c_str());
     if (wide_prefix.empty()) return nullptr;
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-        std::wstring name = wide_prefix + platform_widen(name_tag(static_cast<unsigned>(_getpid()) + GetTickCount()).c_str());
+        std::wstring name = reachable_path(
+            wide_prefix + platform_widen(name_tag(static_cast<unsigned>(_getpid()) + GetTickCount()).c_str()));
         if (name.size() >= PENDING_PATH_CHARS) return nullptr;
         HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);

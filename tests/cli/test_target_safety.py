@@ -476,6 +476,26 @@ class Replacing(ScratchTest):
                 self.assertEqual(self.run_coder(ANY_CODER, "d", long_path, "back").status, 0)
                 self.assertEqual(self.read("back"), TEXT)
 
+    @unittest.skipUnless(WINE_RUNNER, "MAX_PATH is Windows'")
+    def test_paths_near_max_path(self):
+        # Targets whose full path fits in MAX_PATH (259 characters and the
+        # end), while from 244 characters on the new file's path, 16 longer,
+        # does not: it is reached in the \\?\ form, which wine takes as
+        # Windows does (though wine keeps no limit that shows the fault).
+        windows_dir = "Z:" + os.path.realpath(self.dir).replace("/", "\\")
+        name = "target.ari"
+        for length in (243, 244, 259):
+            with self.subTest(length=length):
+                folder = "d" * (length - len(windows_dir) - len(name) - 2)
+                os.mkdir(self.path(folder))
+                target = folder + "\\" + name
+                self.assertEqual(len(windows_dir + "\\" + target), length)
+                for _ in ("absent", "existing"):
+                    self.assertEqual(self.run_coder(ANY_CODER, "text", target).status, 0)
+                self.assertEqual(os.listdir(self.path(folder)), [name])
+                self.assertEqual(self.run_coder(ANY_CODER, "d", target, "back").status, 0)
+                self.assertEqual(self.read("back"), TEXT)
+
     @unittest.skipUnless(NATIVE_POSIX and os.path.exists("/proc/self/cmdline"), "needs /proc")
     def test_sources_whose_size_says_less(self):
         # A file of /proc says it holds 0 bytes; it holds what a read gives,
