@@ -9,6 +9,7 @@
 #include <vector>
 
 #if defined(_WIN32)
+#include <cwchar>
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
@@ -168,23 +169,33 @@ bool file_system_takes_name(const char* path) {
     return true;
 }
 
-// `path` in a form the wide calls take whatever the system's limit on paths.
-// The new file's name is up to 16 characters longer than the target's, so
-// the new file of a target whose full path fits in MAX_PATH (260 characters
-// with the end) may not fit; where the system takes no longer paths, only
-// the \\?\ form of the full path reaches it (a form the system takes as it
-// is, so it is made from the full path, already in its final shape). Paths
-// that fit stay as they are.
-std::wstring reachable_path(const std::wstring& path) {
-    DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return path;
-    std::wstring full(size, L'\0');
-    DWORD length = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size) return path;
-    full.resize(length);
-    if (full.size() < MAX_PATH || full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return path;
+// Leaves in `out` (PENDING_PATH_CHARS units) `path` in a form the wide
+// calls take whatever the system's limit on paths. The new file's name is
+// up to 16 characters longer than the target's, so the new file of a target
+// whose full path fits in MAX_PATH (260 characters with the end) may not fit;
+// where the system takes no longer paths, only the \\?\ form of the full
+// path reaches it (a form the system takes as it is, so it is made from the
+// full path, already in its final shape). Paths that fit stay as they are.
+// False when the path does not fit in `out`.
+bool reachable_path(const wchar_t* path, wchar_t* out) {
+    // The full path is made behind room for the longest prefix, \\?\UNC.
+    constexpr size_t PREFIX_ROOM = 7;
+    wchar_t* full = out + PREFIX_ROOM;
+    const DWORD length = GetFullPathNameW(path, PENDING_PATH_CHARS - PREFIX_ROOM, full, nullptr);
+    if (length == 0 || length >= PENDING_PATH_CHARS - PREFIX_ROOM) return false;
+    if (length < MAX_PATH || std::wcsncmp(full, L"\\\\?\\", 4) == 0 || std::wcsncmp(full, L"\\\\.\\", 4) == 0) {
+        const size_t units = std::wcslen(path) + 1;
+        if (units > PENDING_PATH_CHARS) return false;
+        std::wmemcpy(out, path, units);
+        return true;
+    }
     // A share's path \\server\share\... becomes \\?\UNC\server\share\...
-    return full.rfind(L"\\\\", 0) == 0 ? L"\\\\?\\UNC" + full.substr(1) : L"\\\\?\\" + full;
+    const bool share = full[0] == L'\\' && full[1] == L'\\';
+    const size_t prefix_length = share ? 7 : 4;
+    const wchar_t* rest = share ? full + 1 : full;
+    std::wmemmove(out + prefix_length, rest, length + 1 - static_cast<size_t>(rest - full));
+    std::wmemcpy(out, share ? L"\\\\?\\UNC" : L"\\\\?\\", prefix_length);
+    return true;
 }
 
 // Creates the new file under a fresh name; the name is left in `slot_path`.
@@ -194,10 +205,9 @@ std::FILE* create_new_file(const std::string& prefix, wchar_t* slot_path) {
     std::wstring wide_prefix = platform_widen(prefix.c_str());
     if (wide_prefix.empty()) return nullptr;
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-        std::wstring name = reachable_path(
-            wide_prefix + platform_widen(name_tag(static_cast<unsigned>(_getpid()) + GetTickCount()).c_str()));
-        if (name.size() >= PENDING_PATH_CHARS) return nullptr;
-        HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+        std::wstring name = wide_prefix + platform_widen(name_tag(static_cast<unsigned>(_getpid()) + GetTickCount()).c_str());
+        if (!reachable_path(name.c_str(), slot_path)) return nullptr;
+        HANDLE h = CreateFileW(slot_path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS) continue;
@@ -207,10 +217,9 @@ std::FILE* create_new_file(const std::string& prefix, wchar_t* slot_path) {
         std::FILE* f = fd < 0 ? nullptr : _fdopen(fd, "wb");
         if (f == nullptr) {
             if (fd < 0) CloseHandle(h); else _close(fd);
-            DeleteFileW(name.c_str());
+            DeleteFileW(slot_path);
             return nullptr;
         }
-        std::memcpy(slot_path, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
         return f;
     }
     return nullptr;

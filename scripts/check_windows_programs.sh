@@ -9,8 +9,8 @@ set -eu
 folder=$1
 [ -s "$folder/talvorn_coders.txt" ] || { echo "check: no talvorn_coders.txt in $folder" >&2; exit 2; }
 
-# Sizes in bytes. The 32-bit programs measured 307,200 to 317,952 when the
-# limits were set, the 64-bit ones 250,880 to 257,536; a program past its
+# Sizes in bytes. The 32-bit programs measured 307,712 to 318,464 when the
+# limits were set, the 64-bit ones 250,880 to 258,048; a program past its
 # limit links more than it did (an iostream, a function only the bench
 # needs). rans keeps its block of intervals (256 KiB) in a variable
 # that the mingw builds store in the file as data, zeros included, so its
