@@ -16,7 +16,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Release programs are stripped; RelWithDebInfo keeps the symbols for a
-# debugger. Sections nothing refers to (of the static C++ runtime's, mostly)
-# are left out.
-string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -static -static-libgcc -static-libstdc++ -Wl,--gc-sections")
+# debugger.
+string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT " -static -static-libgcc -static-libstdc++")
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
