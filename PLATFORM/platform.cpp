@@ -5,10 +5,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -16,7 +12,6 @@
 #include <ctime>
 #else
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -213,30 +208,6 @@ bool platform_same_file(std::FILE* f, const char* path) {
 
 #endif
 
-std::string platform_pin_to_processor(unsigned processor) {
-#if defined(__linux__)
-    if (processor >= CPU_SETSIZE) return "no such processor";
-    // The processors the bench was started on (taskset, a container's
-    // share) bound the choice: the call itself would let it leave them.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && !CPU_ISSET(processor, &allowed)) {
-        return "not one of the processors this process may run on";
-    }
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(processor, &set);
-    if (sched_setaffinity(0, sizeof set, &set) != 0) {
-        if (errno == EINVAL) return "the system has no such processor, or does not let this process use it";
-        return std::strerror(errno);
-    }
-    return "";
-#else
-    (void)processor;
-    return "pinning to a processor is not supported on this system";
-#endif
-}
-
 bool platform_is_terminal(std::FILE* f) {
 #if defined(_WIN32)
     return _isatty(_fileno(f)) != 0;
@@ -259,46 +230,4 @@ void* platform_allocate_buffer(size_t size) {
     }
 #endif
     return std::malloc(size == 0 ? 1 : size);
-}
-
-namespace {
-
-// The value of the first line "KEY<blanks>: value" of the system's processor
-// list, or "" (no such line, or no list).
-std::string cpuinfo_field(const std::string& key) {
-    std::ifstream info("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(info, line)) {
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos || line.rfind(key, 0) != 0) continue;
-        if (line.find_first_not_of(" \t", key.size()) != colon) continue;
-        const size_t start = line.find_first_not_of(" \t", colon + 1);
-        return start == std::string::npos ? "" : line.substr(start);
-    }
-    return "";
-}
-
-}  // namespace
-
-std::string platform_processor_name() {
-    std::string name = cpuinfo_field("model name");
-    if (name.empty()) name = "unknown processor";
-    const std::string family = cpuinfo_field("cpu family"), model = cpuinfo_field("model");
-    if (!family.empty() && !model.empty()) name += " (family " + family + " model " + model + ")";
-    return name;
-}
-
-uint64_t platform_minor_faults() {
-    // /proc/self/stat: pid (comm) state ppid ... with minflt the 10th field;
-    // comm may hold blanks, so the fields are counted after its ')'.
-    std::ifstream stat("/proc/self/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 1));
-    std::string field;
-    for (int i = 3; i <= 10; ++i) {
-        if (!(fields >> field)) return 0;
-    }
-    return std::stoull(field);
 }

@@ -1,9 +1,10 @@
-// What the platform gives, below every other layer: the clock and the cycle
-// counter, the standard descriptors and console output, the file identity
-// and size queries, the wide file names of Windows, the streams' memory, the
-// terminal test, processor pinning, the processor's name and the process's
-// page faults. Of the rest, only driver/platform_output.cpp (the target
-// written beside and renamed) includes a platform header.
+// What the platform gives the programs, below every other layer: the clock
+// and the cycle counter, the standard descriptors and console output, the
+// file identity and size queries, the wide file names of Windows, the
+// streams' memory and the terminal test. What only the bench asks of it
+// (pinning, the processor's name, page faults) is in
+// PLATFORM/platform_bench.h. Of the rest, only driver/platform_output.cpp
+// (the target written beside and renamed) includes a platform header.
 #pragma once
 
 #include <cstdint>
@@ -58,12 +59,6 @@ std::FILE* platform_open_source(const char* path, file_facts& facts);
 // the path does not exist or cannot be inspected.
 bool platform_same_file(std::FILE* f, const char* path);
 
-// Lets the calling process run only on processor `processor` (the system's
-// number for it), as the bench's --cpu asks. Returns "" on success, else why
-// not (a processor that does not exist or is not allowed, a system without
-// the call).
-std::string platform_pin_to_processor(unsigned processor);
-
 // True when `f` is a terminal (console), so that output meant only for a
 // person watching, such as progress, can be left out of files and pipes.
 bool platform_is_terminal(std::FILE* f);
@@ -75,12 +70,3 @@ bool platform_is_terminal(std::FILE* f);
 // std::free and resized with std::realloc like any malloc'd block; nullptr
 // when the memory cannot be had.
 void* platform_allocate_buffer(size_t size);
-
-// The processor's name and, where the system tells them, its family and
-// model numbers: "NAME (family F model M)"; "unknown processor" where the
-// system does not say.
-std::string platform_processor_name();
-
-// Page faults of this process so far (minor ones: memory first touched);
-// 0 where the system does not say.
-uint64_t platform_minor_faults();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "PLATFORM/platform.h"
+#include "PLATFORM/platform_bench.h"
 #include "bench/coder_memory.h"
 #include "bench/measure.h"
 #include "driver/container.h"

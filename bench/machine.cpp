@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "MODEL/model_width.h"
-#include "PLATFORM/platform.h"
+#include "PLATFORM/platform_bench.h"
 #include "bench/timing_stats.h"
 
 #ifndef TALVORN_BENCH_FLAGS

@@ -24,6 +24,7 @@
 #include "bench/report_json.h"
 #include "driver/output_file.h"
 #include "PLATFORM/platform.h"
+#include "PLATFORM/platform_bench.h"
 
 namespace {
 

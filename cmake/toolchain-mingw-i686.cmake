@@ -1,20 +1,8 @@
 # Cross build of the programs as 32-bit x86 Windows console programs with
-# the mingw-w64 i686 toolchain (POSIX thread model). The programs are linked
-# statically, so they need nothing beyond the system's own DLLs.
+# the mingw-w64 i686 toolchain (cmake/toolchain-mingw.cmake has the rest).
 # Usage: cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
-
 set(TALVORN_MINGW_PREFIX i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${TALVORN_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${TALVORN_MINGW_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER ${TALVORN_MINGW_PREFIX}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${TALVORN_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Any x86 with SSE2, which the model's vector steps use. 32-bit Windows code
 # may be entered with a stack aligned to 4 bytes only, so functions realign it
@@ -24,7 +12,7 @@ set(CMAKE_CXX_FLAGS_INIT "-msse2 -mstackrealign")
 
 # Large-address-aware: up to 4 GiB of address space under 64-bit Windows
 # (3 GiB on 32-bit Windows booted for it) instead of 2, for inputs of
-# hundreds of megabytes. Release programs are stripped; RelWithDebInfo keeps
-# the symbols for a debugger.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--large-address-aware")
-set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
+# hundreds of megabytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,--large-address-aware")
+
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw.cmake)

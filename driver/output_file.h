@@ -57,8 +57,9 @@ public:
     ~output_file() { discard(); }
 
     // False, with nothing created, when the file cannot be made: a missing
-    // or read-only directory, a path through a regular file, a directory or
-    // a file at the path that this user may not write.
+    // or read-only directory, a path through a regular file, a name the file
+    // system does not take, a directory or a file at the path that this user
+    // may not write.
     bool create(const char* path);
     // Writes `size` bytes at `data`, which must stay as they are until
     // commit(), into the new file and makes it whole on the disk, or reserves

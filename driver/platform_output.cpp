@@ -11,6 +11,7 @@
 #include <vector>
 
 #if defined(_WIN32)
+#include <cwchar>
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
@@ -130,7 +131,7 @@ bool replace_file(const wchar_t* from, const std::string& to) {
     }
 }
 
-enum class destination_kind { absent_or_regular, other, refused };
+enum class destination_kind { absent, regular, other, refused };
 
 // Links are left to the system; a read-only file is refused as the direct
 // write refused it.
@@ -142,10 +143,10 @@ destination_kind inspect_destination(const char* path) {
     if (h == INVALID_HANDLE_VALUE) {
         // Something that is there but cannot be opened, such as a link to a
         // missing place, could not be written through either.
-        return GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES ? destination_kind::absent_or_regular
+        return GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES ? destination_kind::absent
                                                                            : destination_kind::refused;
     }
-    destination_kind kind = destination_kind::absent_or_regular;
+    destination_kind kind = destination_kind::regular;
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileType(h) != FILE_TYPE_DISK) {
         kind = destination_kind::other;
@@ -157,6 +158,51 @@ destination_kind inspect_destination(const char* path) {
     return kind;
 }
 
+// True when the file system takes `path` as the name of a new file. Only
+// making the file tells: a name too long for it or with a character it
+// refuses looks merely absent when opened (under wine too, where the limit is
+// that of the Linux file system below), and the new file's shorter name
+// would be taken, so that the fault showed only at the rename, after the
+// coding. The probe is made and closed at once, and the system removes it
+// with its last handle, also should the process end meanwhile. A file made
+// at the path meanwhile shows the name is taken.
+bool file_system_takes_name(const char* path) {
+    HANDLE probe = CreateFileW(platform_widen(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;
+    CloseHandle(probe);
+    return true;
+}
+
+// Leaves in `out` (PENDING_PATH_CHARS units) `path` in a form the wide
+// calls take whatever the system's limit on paths. The new file's name is
+// up to 16 characters longer than the target's, so the new file of a target
+// whose full path fits in MAX_PATH (260 characters with the end) may not fit;
+// where the system takes no longer paths, only the \\?\ form of the full
+// path reaches it (a form the system takes as it is, so it is made from the
+// full path, already in its final shape). Paths that fit stay as they are.
+// False when the path does not fit in `out`.
+bool reachable_path(const wchar_t* path, wchar_t* out) {
+    // The full path is made behind room for the longest prefix, \\?\UNC.
+    constexpr size_t PREFIX_ROOM = 7;
+    wchar_t* full = out + PREFIX_ROOM;
+    const DWORD length = GetFullPathNameW(path, PENDING_PATH_CHARS - PREFIX_ROOM, full, nullptr);
+    if (length == 0 || length >= PENDING_PATH_CHARS - PREFIX_ROOM) return false;
+    if (length < MAX_PATH || std::wcsncmp(full, L"\\\\?\\", 4) == 0 || std::wcsncmp(full, L"\\\\.\\", 4) == 0) {
+        const size_t units = std::wcslen(path) + 1;
+        if (units > PENDING_PATH_CHARS) return false;
+        std::wmemcpy(out, path, units);
+        return true;
+    }
+    // A share's path \\server\share\... becomes \\?\UNC\server\share\...
+    const bool share = full[0] == L'\\' && full[1] == L'\\';
+    const size_t prefix_length = share ? 7 : 4;
+    const wchar_t* rest = share ? full + 1 : full;
+    std::wmemmove(out + prefix_length, rest, length + 1 - static_cast<size_t>(rest - full));
+    std::wmemcpy(out, share ? L"\\\\?\\UNC" : L"\\\\?\\", prefix_length);
+    return true;
+}
+
 // Creates the new file under a fresh name; the name is left in `slot_path`.
 // The file is shared for deletion, so that an interrupt can remove it while
 // it is still open (it goes when the process ends).
@@ -165,8 +211,8 @@ std::FILE* create_new_file(const std::string& prefix, wchar_t* slot_path) {
     if (wide_prefix.empty()) return nullptr;
     for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
         std::wstring name = wide_prefix + platform_widen(name_tag(static_cast<unsigned>(_getpid()) + GetTickCount()).c_str());
-        if (name.size() >= PENDING_PATH_CHARS) return nullptr;
-        HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+        if (!reachable_path(name.c_str(), slot_path)) return nullptr;
+        HANDLE h = CreateFileW(slot_path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS) continue;
@@ -176,10 +222,9 @@ std::FILE* create_new_file(const std::string& prefix, wchar_t* slot_path) {
         std::FILE* f = fd < 0 ? nullptr : _fdopen(fd, "wb");
         if (f == nullptr) {
             if (fd < 0) CloseHandle(h); else _close(fd);
-            DeleteFileW(name.c_str());
+            DeleteFileW(slot_path);
             return nullptr;
         }
-        std::memcpy(slot_path, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
         return f;
     }
     return nullptr;
@@ -606,7 +651,10 @@ bool output_file::create(const char* path) {
             file_ = _wfopen(platform_widen(path).c_str(), L"wb");
             way_ = writing::directly;
             return file_ != nullptr;
-        case destination_kind::absent_or_regular:
+        case destination_kind::absent:
+            if (!file_system_takes_name(path)) return false;
+            break;
+        case destination_kind::regular:
             break;
     }
     install_signal_handlers();

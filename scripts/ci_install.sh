@@ -143,14 +143,16 @@ grep -v '^running with root privileges' "$scratch/lintian.out" || true
 [ "$lint_status" -eq 0 ] || fail "lintian: errors or warnings on $deb"
 echo "install: $(basename "$deb"): $(wc -l <"$scratch/packaged") files, Depends: $(field Depends)"
 
-# The Windows programs install to bin/ as well, with the docs.
-if command -v i686-w64-mingw32-g++-posix >/dev/null; then
+# The Windows programs, 32- and 64-bit, install to bin/ as well, with the docs.
+if command -v i686-w64-mingw32-g++-posix >/dev/null && command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   scripts/build_windows.sh
-  cmake --install build-win --prefix "$scratch/windows" >/dev/null
   expected_files .exe | LC_ALL=C sort >"$scratch/expected.win"
-  installed_files "$scratch/windows" >"$scratch/installed.win"
-  same_files "the Windows install" "$scratch/expected.win" "$scratch/installed.win"
-  echo "install: the Windows programs: $(grep -c '^bin/' "$scratch/installed.win") in bin/"
+  for build in build-win build-win64; do
+    cmake --install "$build" --prefix "$scratch/$build" >/dev/null
+    installed_files "$scratch/$build" >"$scratch/installed.$build"
+    same_files "the Windows install of $build" "$scratch/expected.win" "$scratch/installed.$build"
+    echo "install: the Windows programs of $build: $(grep -c '^bin/' "$scratch/installed.$build") in bin/"
+  done
 else
   echo "install: no mingw-w64 compiler here, the Windows install is not checked (scripts/install_deps.sh windows)"
 fi

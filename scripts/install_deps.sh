@@ -12,7 +12,7 @@ need="cmake ninja-build g++ libgtest-dev python3 libcli11-dev libfmt-dev nlohman
 for group in "$@"; do
   case "$group" in
     fuzz) need="$need clang libclang-rt-14-dev" ;;
-    windows) need="$need g++-mingw-w64-i686-posix wine wine32" ;;
+    windows) need="$need g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32 wine64" ;;
     perf) need="$need libbenchmark-dev" ;;
     package) need="$need dpkg-dev file lintian man-db groff-base mandoc" ;;
     *) echo "install_deps.sh: unknown group '$group'" >&2; exit 2 ;;

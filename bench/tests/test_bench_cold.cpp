@@ -1,7 +1,7 @@
 // Cold runs: the program's steps from a file, checked like the warm runs.
 #include <gtest/gtest.h>
 
-#include "PLATFORM/platform.h"
+#include "PLATFORM/platform_bench.h"
 #include "bench/cold_runs.h"
 #include "bench/synthetic.h"
 #include "tests/coder_harness.h"

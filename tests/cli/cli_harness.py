@@ -35,6 +35,13 @@ EXE_SUFFIX = os.environ.get("TALVORN_EXE_SUFFIX", "")
 # the drive Z: standing for the Unix root, not the name it was started by.
 WINE_RUNNER = bool(RUNNER) and os.path.basename(RUNNER[0]).startswith("wine")
 SANITIZED = bool(os.environ.get("TALVORN_SANITIZED"))
+# Now and then, with the test files running side by side, wine 8.0's 64-bit
+# loader ends a program before it starts with status 1 and nothing on either
+# stream (about once in a few thousand starts; never seen with the 32-bit
+# loader, nor in 2,000 starts outside the tests). The programs never end with
+# 1 and print their banner before anything else, so such a run is started
+# once more.
+WINE_START_FAILED = 1
 # What wine's console sends a terminal besides the text: cursor moves and
 # shows, in place of spaces too.
 CURSOR_MOVES = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
@@ -69,6 +76,18 @@ def program_path(coder):
     return os.path.abspath(os.path.join(BIN_DIR, "talvorn_" + coder + EXE_SUFFIX))
 
 
+def is_32_bit_program(path):
+    """True for a 32-bit x86 PE file (Windows) or a 32-bit ELF file."""
+    with open(path, "rb") as f:
+        head = f.read(4096)
+    if head[:4] == b"\x7fELF":
+        return head[4] == 1
+    if head[:2] == b"MZ":
+        pe = int.from_bytes(head[0x3C:0x40], "little")
+        return head[pe:pe + 4] == b"PE\0\0" and head[pe + 4:pe + 6] == b"\x4c\x01"
+    return False
+
+
 @functools.lru_cache(maxsize=None)
 def generated(kind, size, seed):
     """`size` bytes of `kind` (text, skewed, random, runs, executable,
@@ -100,9 +119,12 @@ def run(coder, args, cwd, argv0=None, timeout=300, preexec_fn=None, env=None):
         # Run by a relative name so that the usage line shows a known argv[0].
         shutil.copy(path, os.path.join(cwd, argv0))
         path = os.path.join(".", argv0) if not RUNNER else argv0
-    proc = subprocess.run(RUNNER + [path] + list(args), cwd=cwd, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=timeout, preexec_fn=preexec_fn,
-                          env=None if env is None else dict(os.environ, **env))
+    for _ in range(2):
+        proc = subprocess.run(RUNNER + [path] + list(args), cwd=cwd, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=timeout, preexec_fn=preexec_fn,
+                              env=None if env is None else dict(os.environ, **env))
+        if not (WINE_RUNNER and proc.returncode == WINE_START_FAILED and not proc.stdout and not proc.stderr):
+            break
     out = proc.stdout.decode("latin-1").replace("\r\n", "\n")
     return Result(proc.returncode, out, proc.stderr.decode("latin-1"))
 

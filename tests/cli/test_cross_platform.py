@@ -15,7 +15,8 @@ import subprocess
 import time
 import unittest
 
-from cli_harness import CODERS, FAILED, TIMING, WINE_RUNNER, ScratchTest, program_path, usage_block
+from cli_harness import (CODERS, FAILED, TIMING, WINE_RUNNER, ScratchTest, is_32_bit_program, program_path,
+                         usage_block)
 from test_cli import sample_files
 
 NATIVE_BIN_DIR = os.environ.get("TALVORN_NATIVE_BIN_DIR")
@@ -28,18 +29,6 @@ def run_native(coder, args, cwd):
     proc = subprocess.run([path] + list(args), cwd=cwd, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, timeout=300)
     return proc.returncode, proc.stdout.decode("latin-1")
-
-
-def is_32_bit_program(path):
-    """True for a 32-bit x86 PE file (Windows) or a 32-bit ELF file."""
-    with open(path, "rb") as f:
-        head = f.read(4096)
-    if head[:4] == b"\x7fELF":
-        return head[4] == 1
-    if head[:2] == b"MZ":
-        pe = int.from_bytes(head[0x3C:0x40], "little")
-        return head[pe:pe + 4] == b"PE\0\0" and head[pe + 4:pe + 6] == b"\x4c\x01"
-    return False
 
 
 def comparison_inputs():

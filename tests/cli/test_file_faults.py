@@ -106,6 +106,14 @@ class FileFaults(ScratchTest):
             self.expect_failure([direction, "src", os.path.join("bystander", "t")],
                                 "Cannot create target file\n")
 
+    def test_target_name_the_file_system_refuses(self):
+        # Too long: 510 bytes of UTF-8 for a Linux file system (under wine
+        # too, whose files are the Linux ones), 256 characters for any. The
+        # name is refused before the coding, not at the rename after it.
+        for name in ("é" * 255, "a" * 256):
+            for direction in ("e", "d"):
+                self.expect_failure([direction, "src", name], "Cannot create target file\n")
+
     def test_target_is_a_directory(self):
         os.mkdir(self.path("folder"))
         self.expect_failure(["e", "src", "folder"], "Cannot create target file\n")

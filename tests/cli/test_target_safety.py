@@ -26,8 +26,8 @@ import subprocess
 import time
 import unittest
 
-from cli_harness import (CODERS, FAILED, RUNNER, SANITIZED, WINE_RUNNER, ScratchTest, program_path, run,
-                         run_on_a_terminal, start_until_coding)
+from cli_harness import (CODERS, FAILED, RUNNER, SANITIZED, WINE_RUNNER, ScratchTest, is_32_bit_program,
+                         program_path, run, run_on_a_terminal, start_until_coding)
 from test_file_faults import short_read_file
 
 NATIVE_POSIX = os.name == "posix" and not RUNNER
@@ -207,7 +207,8 @@ class FailureTable(ScratchTest):
         # Only kolm_lb's decoder checks its counts.
         self.check_row("count out of range", "kolm_lb", ["d", "claim.ari", "out"], "Input data corrupt\n")
 
-    @unittest.skipUnless(NATIVE_POSIX or WINE_RUNNER, "needs a limit set on the native process, or a 32-bit one")
+    @unittest.skipUnless(NATIVE_POSIX or (WINE_RUNNER and is_32_bit_program(program_path(CODERS[0]))),
+                         "needs a limit set on the native process, or a 32-bit one")
     @unittest.skipIf(SANITIZED, "a sanitizer's shadow memory does not fit under the limit")
     def test_memory_that_cannot_be_had(self):
         # Nearly 4 GiB: more than a 32-bit Windows program's address space
@@ -570,6 +571,26 @@ class Replacing(ScratchTest):
                     self.assertEqual(self.run_coder(ANY_CODER, "text", long_path).status, 0)
                 self.assertEqual(sorted(os.listdir(directory)), [name])
                 self.assertEqual(self.run_coder(ANY_CODER, "d", long_path, "back").status, 0)
+                self.assertEqual(self.read("back"), TEXT)
+
+    @unittest.skipUnless(WINE_RUNNER, "MAX_PATH is Windows'")
+    def test_paths_near_max_path(self):
+        # Targets whose full path fits in MAX_PATH (259 characters and the
+        # end), while from 244 characters on the new file's path, 16 longer,
+        # does not: it is reached in the \\?\ form, which wine takes as
+        # Windows does (though wine keeps no limit that shows the fault).
+        windows_dir = "Z:" + os.path.realpath(self.dir).replace("/", "\\")
+        name = "target.ari"
+        for length in (243, 244, 259):
+            with self.subTest(length=length):
+                folder = "d" * (length - len(windows_dir) - len(name) - 2)
+                os.mkdir(self.path(folder))
+                target = folder + "\\" + name
+                self.assertEqual(len(windows_dir + "\\" + target), length)
+                for _ in ("absent", "existing"):
+                    self.assertEqual(self.run_coder(ANY_CODER, "text", target).status, 0)
+                self.assertEqual(os.listdir(self.path(folder)), [name])
+                self.assertEqual(self.run_coder(ANY_CODER, "d", target, "back").status, 0)
                 self.assertEqual(self.read("back"), TEXT)
 
     @unittest.skipUnless(NATIVE_POSIX and os.path.exists("/proc/self/cmdline"), "needs /proc")
