@@ -42,7 +42,7 @@
 //   one width does that: another interval, the same state after it. The
 //   first block's second state codes the first new byte's index (of 257)
 //   and its low 16 bits reach the second's (of 256, each 256 slots), so
-//   most changes to its last two bytes only name other byte values.
+//   many changes to its last two bytes only name other byte values.
 #pragma once
 
 #include <bit>
