@@ -37,10 +37,13 @@ def sample_files():
 
 
 class BenchTest(ScratchTest):
-    def bench(self, *args, cwd=None, env=None):
+    def bench(self, *args, cwd=None, env=None, cpus=None):
+        """Runs the bench; `cpus`, a set of processors, is its affinity from
+        the start, as under taskset."""
         proc = subprocess.run(RUNNER + [BENCH] + list(args), cwd=cwd or self.dir,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600,
-                              env=None if env is None else dict(os.environ, **env))
+                              env=None if env is None else dict(os.environ, **env),
+                              preexec_fn=None if cpus is None else lambda: os.sched_setaffinity(0, cpus))
         return BenchResult(proc)
 
     def make_inputs(self):
@@ -416,8 +419,8 @@ class ModelWidth(BenchTest):
 class Pinning(BenchTest):
     CPU_SETSIZE = 1024  # the largest set of processors the system call takes
 
-    def refused(self, cpu):
-        r = self.bench(*QUICK, "--cpu", str(cpu), self.path("in"))
+    def refused(self, cpu, cpus=None):
+        r = self.bench(*QUICK, "--cpu", str(cpu), self.path("in"), cpus=cpus)
         self.assertEqual(r.status, 1, r.err)
         self.assertIn("cannot run on CPU %d" % cpu, r.err)
         self.assertEqual(r.out, "")
@@ -435,16 +438,16 @@ class Pinning(BenchTest):
                 self.refused(cpu)
 
     def test_processor_outside_the_own_affinity_is_refused(self):
-        allowed = os.sched_getaffinity(0)
-        existing = [cpu for cpu in range(os.sysconf("SC_NPROCESSORS_CONF"))
-                  if os.path.exists("/sys/devices/system/cpu/cpu%d" % cpu)]
-        outside = [cpu for cpu in existing if cpu not in allowed]
-        if not outside:
-            self.skipTest("this test may run on every processor; run it under taskset to test this")
+        # The bench is started on one of the processors this test may use and
+        # asked for each of the others (the lowest and the highest), which
+        # the system would let it take.
+        allowed = sorted(os.sched_getaffinity(0))
+        if len(allowed) < 2:
+            self.skipTest("this test may run on one processor only; the bench needs another to be refused")
         self.make_inputs()
-        for cpu in (outside[0], outside[-1]):
+        for cpu in (allowed[1], allowed[-1]):
             with self.subTest(cpu=cpu):
-                self.refused(cpu)
+                self.refused(cpu, cpus={allowed[0]})
 
 
 class SkippedInputs(BenchTest):
