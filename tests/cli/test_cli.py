@@ -133,6 +133,26 @@ class ArgumentScan(ScratchTest):
         self.assertRegex(self.split_banner("trevanok", r.out)[len(ENCODED):], TIMING_LINE)
         self.assertFalse(os.path.exists(self.path("rkgraph.tim")))
 
+    def test_last_of_two_timing_options_wins_in_either_order(self):
+        # (options, whether "rkgraph.tim" is written): one option changed at a
+        # time, each order of the two, and each among the directions.
+        rows = [
+            (["/t", "/r"], True),
+            (["/r", "/t"], False),
+            (["/r", "/r"], True),
+            (["/t", "/t"], False),
+            (["/t", "e", "/r"], True),
+            (["/r", "e", "/t"], False),
+        ]
+        for options, stored in rows:
+            with self.subTest(options=options):
+                r = self.run_coder("trevanok", *options, "src", "x.ari")
+                self.assertEqual(r.status, 0)
+                self.assertRegex(self.split_banner("trevanok", r.out)[len(ENCODED):], TIMING_LINE)
+                self.assertEqual(os.path.exists(self.path("rkgraph.tim")), stored)
+                if stored:
+                    os.remove(self.path("rkgraph.tim"))
+
 
 class Container(ScratchTest):
     def test_header_is_the_little_endian_length(self):
@@ -302,6 +322,13 @@ class Timing(ScratchTest):
         self.assertEqual(int.from_bytes(stored, "little"), int(line[5:21], 16))
         seconds = float(line.split("Time=")[1].split()[0])
         self.assertLess(seconds, 60.0)  # seconds of the run, not milliseconds
+
+    def test_r_writes_into_the_current_directory_not_beside_the_target(self):
+        os.mkdir(self.path("sub"))
+        r = self.run_coder("kolm_lb", "/r", "src", os.path.join("sub", "x.ari"))
+        self.assertEqual(r.status, 0)
+        self.assertEqual(len(self.read("rkgraph.tim")), 8)
+        self.assertEqual(sorted(os.listdir(self.path("sub"))), ["x.ari"])
 
 
 class RoundTrips(ScratchTest):
