@@ -4,6 +4,8 @@
 // there; and what passes them is the payload of what it decodes to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -47,6 +49,31 @@ TEST(RansBlocks, StateOutsideItsRangeAtTheStartIsCorrupt) {
             load_input(damaged);
             rans coder{};
             EXPECT_THROW(coder.coder_init_decoder(), corrupt_input);
+        }
+    }
+}
+
+// The edges of [2^23, 2^31), for either state, the other one valid: a
+// state is read highest byte first.
+TEST(RansBlocks, StateRangeIsCheckedAtItsEdges) {
+    struct case_ {
+        const char* state;
+        bool valid;
+    };
+    for (const size_t at : {size_t{0}, size_t{RANS_STATE_BYTES}}) {
+        for (const case_ c : {case_{"00 7F FF FF", false}, case_{"00 80 00 00", true}, case_{"7F FF FF FF", true},
+                              case_{"80 00 00 00", false}}) {
+            SCOPED_TRACE(testing::Message() << "state " << c.state << " at byte " << at);
+            bytes head = from_hex("00 80 00 00 00 80 00 00");
+            const bytes state = from_hex(c.state);
+            std::copy(state.begin(), state.end(), head.begin() + static_cast<std::ptrdiff_t>(at));
+            load_input(head);
+            rans coder{};
+            if (c.valid) {
+                EXPECT_NO_THROW(coder.coder_init_decoder());
+            } else {
+                EXPECT_THROW(coder.coder_init_decoder(), corrupt_input);
+            }
         }
     }
 }
