@@ -177,6 +177,55 @@ class Formats(BenchTest):
         self.assertEqual(r.status, 0, r.err)
         self.assertEqual(r.err, "")
 
+    def test_progress_on_a_terminal(self):
+        # Standard error on a pseudo-terminal, standard output a pipe: the
+        # progress names each input there, and the results are unchanged.
+        import pty
+        self.write("a.txt", b"abracadabra" * 20)
+        leader, follower = pty.openpty()
+        try:
+            proc = subprocess.run(RUNNER + [BENCH, "--format", "csv", *QUICK, "-c", "clrf", "a.txt"], cwd=self.dir,
+                                  stdout=subprocess.PIPE, stderr=follower, timeout=600)
+            os.close(follower)
+            follower = None
+            shown = b""
+            while True:
+                try:
+                    chunk = os.read(leader, 4096)
+                except OSError:  # the terminal's other side is closed and read
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+        finally:
+            if follower is not None:
+                os.close(follower)
+            os.close(leader)
+        self.assertEqual(proc.returncode, 0)
+        self.assertIn(b"[1/1] a.txt: ", shown)
+        self.assertTrue(shown.endswith(b"\r"), shown)  # the line cleared at the end
+        rows = list(csv.DictReader(io.StringIO(proc.stdout.decode("utf-8"))))
+        self.assertIn("a.txt", {row["input"] for row in rows})
+
+    def test_default_runs_and_warm_up(self):
+        # Without -i and -w: five timed runs per figure after one warm-up; a
+        # count given is taken, one option changed at a time.
+        self.write("a.txt", b"abracadabra" * 20)
+        for args, runs, warmup in (([], 5, 1), (["-i", "2"], 2, 1), (["-w", "0"], 5, 0)):
+            with self.subTest(args=args):
+                r = self.bench("--format", "json", "-c", "clrf", *args, "a.txt")
+                self.assertEqual(r.status, 0, r.err)
+                doc = json.loads(r.out)
+                self.assertEqual(doc["plan"]["warmup"], warmup)
+                self.assertTrue(doc["plan"]["verified"])
+                coder = doc["inputs"][0]["coders"][0]
+                self.assertEqual((coder["encode"]["runs"], coder["decode"]["runs"]), (runs, runs))
+
+    def test_no_verify_is_recorded(self):
+        self.write("a.txt", b"abracadabra" * 20)
+        doc = self.bench_json("-c", "clrf", "--no-verify", "a.txt")
+        self.assertFalse(doc["plan"]["verified"])
+
 
 class Chart(BenchTest):
     def test_svg_has_a_panel_per_input_and_the_figures_of_the_json(self):
