@@ -10,6 +10,7 @@
 #include "CODER/pindor.h"
 #include "MODEL/corrupt_input.h"
 #include "tests/coder_harness.h"
+#include "tests/interval_harness.h"
 
 namespace {
 
@@ -84,6 +85,31 @@ TEST(PindorEnd, FlushBitsChangedWithinTheFinalIntervalAreCorrupt) {
             damaged[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
             EXPECT_TRUE(decodes_as_corrupt(damaged, static_cast<uint32_t>(c.input.size())));
         }
+    }
+}
+
+// The flush's point at the edge of its choice: Q (bits 0, 1) for a low
+// below Q, HALF (bits 1, 0) for a low from Q up, low being inclusive. One
+// interval from the start, whose bounds stop the doubling at once (high
+// stays at the top), leaves low at 511/2048, 1/4 and 513/2048 of 2^31; the
+// decoder's end check must take each flush as its encoder wrote it.
+TEST(PindorEnd, FlushPointAtTheQuarter) {
+    struct case_ {
+        const char* name;
+        interval i;
+        const char* payload;
+    };
+    for (const case_& c : {case_{"low 0", {0, 2048, 2048}, "02"}, case_{"low below Q", {511, 1537, 2048}, "02"},
+                           case_{"low at Q", {1, 3, 4}, "01"}, case_{"low above Q", {513, 1535, 2048}, "01"}}) {
+        SCOPED_TRACE(c.name);
+        const interval_list list{c.i};
+        const bytes payload = encode_intervals<pindor>(list);
+        EXPECT_EQ(hex(payload), c.payload);
+        load_input(payload);
+        pindor coder{};
+        coder.coder_init_decoder();
+        EXPECT_TRUE(decodes_each(coder, list));
+        EXPECT_NO_THROW(coder.coder_end_decoder());
     }
 }
 
