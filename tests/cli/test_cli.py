@@ -243,14 +243,13 @@ class FailureRows(ScratchTest):
             with self.subTest(coder=coder):
                 self.run_coder(coder, "src", "c.ari")
                 whole = self.read("c.ari")
-                # The byte-wise coders read exactly the payload; pindor may
-                # read up to four bytes past it, so cut more off for it.
-                cut = 5 if coder == "pindor" else 1
-                self.write("cut.ari", whole[:-cut])
-                r = self.run_coder(coder, "d", "cut.ari", "out")
+                # The byte-wise coders read exactly the payload; pindor reads
+                # up to four bytes past it and checks the end its bits imply.
+                self.write("cut.ari", whole[:-1])
+                r = self.run_coder(coder, "d", "cut.ari", "out." + coder)
                 self.assertEqual(r.status, FAILED)
                 self.assertEqual(self.split_banner(coder, r.out), CORRUPT)
-                self.assertFalse(os.path.exists(self.path("out")))
+                self.assertFalse(os.path.exists(self.path("out." + coder)))
 
 
 class Limits(ScratchTest):
