@@ -14,15 +14,6 @@
 
 namespace {
 
-bool decodes_as_corrupt(const bytes& payload, uint32_t length) {
-    try {
-        decode_payload<pindor>(payload, length);
-    } catch (const corrupt_input&) {
-        return true;
-    }
-    return false;
-}
-
 // Among them payloads whose last byte is 0x00 ("a": 86 00), where the
 // decoder reads the same bits from the zero tail as from the payload, so
 // that only the payload's end tells the cut; and others whose last byte the
@@ -48,7 +39,7 @@ TEST(PindorEnd, EveryCutIsCorruptInput) {
         for (size_t cut = 0; cut < payload.size(); ++cut) {
             SCOPED_TRACE(testing::Message() << "input of " << input.size() << " bytes, " << hex(payload)
                                             << " cut to " << cut << " bytes");
-            EXPECT_TRUE(decodes_as_corrupt(bytes(payload.begin(), payload.begin() + cut), length));
+            EXPECT_TRUE(decodes_as_corrupt<pindor>(bytes(payload.begin(), payload.begin() + cut), length));
         }
     }
 }
@@ -83,7 +74,7 @@ TEST(PindorEnd, FlushBitsChangedWithinTheFinalIntervalAreCorrupt) {
             SCOPED_TRACE(testing::Message() << c.name << ", bit " << bit % 8 << " of byte " << bit / 8);
             bytes damaged = payload;
             damaged[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
-            EXPECT_TRUE(decodes_as_corrupt(damaged, static_cast<uint32_t>(c.input.size())));
+            EXPECT_TRUE(decodes_as_corrupt<pindor>(damaged, static_cast<uint32_t>(c.input.size())));
         }
     }
 }

@@ -20,15 +20,6 @@ namespace {
 // Text that ends in a partial block, its first.
 bytes short_text() { return generate_input(input_kind::text, 1000, 4); }
 
-bool decodes_as_corrupt(const bytes& payload, uint32_t length) {
-    try {
-        decode_payload<rans>(payload, length);
-    } catch (const corrupt_input&) {
-        return true;
-    }
-    return false;
-}
-
 TEST(RansBlocks, StateOutsideItsRangeAtTheStartIsCorrupt) {
     const bytes input = short_text();
     const bytes payload = encode_payload<rans>(input);
@@ -175,7 +166,7 @@ TEST(RansBlocks, DamageInThePayloadsLastByteShowsAtItsEnd) {
         SCOPED_TRACE(testing::Message() << "bit " << bit);
         bytes damaged = payload;
         damaged.back() ^= static_cast<uint8_t>(1u << bit);
-        EXPECT_TRUE(decodes_as_corrupt(damaged, length));
+        EXPECT_TRUE(decodes_as_corrupt<rans>(damaged, length));
     }
 }
 
