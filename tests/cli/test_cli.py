@@ -143,12 +143,19 @@ class ArgumentScan(ScratchTest):
             (["/t", "/t"], False),
             (["/t", "e", "/r"], True),
             (["/r", "e", "/t"], False),
+            (["d", "/t", "/r"], True),
+            (["d", "/r", "/t"], False),
         ]
+        self.assertEqual(self.run_coder("trevanok", "src", "c.ari").status, 0)
         for options, stored in rows:
             with self.subTest(options=options):
-                r = self.run_coder("trevanok", *options, "src", "x.ari")
+                decoding = "d" in options
+                r = self.run_coder("trevanok", *options, "c.ari" if decoding else "src", "x")
                 self.assertEqual(r.status, 0)
-                self.assertRegex(self.split_banner("trevanok", r.out)[len(ENCODED):], TIMING_LINE)
+                message = DECODED if decoding else ENCODED
+                rest = self.split_banner("trevanok", r.out)
+                self.assertEqual(rest[:len(message)], message)
+                self.assertRegex(rest[len(message):], TIMING_LINE)
                 self.assertEqual(os.path.exists(self.path("rkgraph.tim")), stored)
                 if stored:
                     os.remove(self.path("rkgraph.tim"))
