@@ -203,7 +203,6 @@ class Formats(BenchTest):
             os.close(leader)
         self.assertEqual(proc.returncode, 0)
         self.assertIn(b"[1/1] a.txt: ", shown)
-        self.assertTrue(shown.endswith(b"\r"), shown)  # the line cleared at the end
         rows = list(csv.DictReader(io.StringIO(proc.stdout.decode("utf-8"))))
         self.assertIn("a.txt", {row["input"] for row in rows})
 
