@@ -16,6 +16,14 @@
 // - The decoder starts by reading 31 bits (four bytes, the top bit of the
 //   fourth kept back) and may ask for up to 4 bytes past a complete payload;
 //   their values never change the result.
+// - The decoder takes one bit per doubling step, as the encoder writes one,
+//   so after the last interval its bit count tells where the encoder's
+//   payload ended (3 or 4 bytes before the next unread one) and which bits
+//   of its last byte the flush wrote: the point it chose and zeros
+//   (coder_end_decoder). An input that ends earlier, or other bits there,
+//   is corrupt. That is certain while the decoder takes the encoder's
+//   intervals; damage that changes them changes the count with them, and a
+//   cut then passes only where the new count and bits happen to fit.
 #pragma once
 
 #include <array>
@@ -26,6 +34,7 @@
 #include "CODER/total_divisor.h"
 #include "CODER/coder_traits.h"
 #include "MODEL/coder_interface.h"
+#include "MODEL/corrupt_input.h"
 
 namespace pindor_bits {
 
@@ -200,6 +209,22 @@ struct pindor {
         uint32_t in = take_bits(n + k);
         code = (((code << n) | (in >> k)) & HALF) | (((code << (n + k)) | in) & BELOW_HALF);
         shift_out(n + k);
+    }
+
+    // After the last interval: S bits taken beyond the first 31 from
+    // R = (31 + S + in_count) / 8 bytes read. The encoder wrote S + 2 bits
+    // and the byte they end in, (S + 2) / 8 + 1 = R - 3 - (in_count >= 4)
+    // bytes, so an input that ends before that was cut; bytes past that end
+    // are never read and may be anything. The flush's two bits are the
+    // point it chose in the final interval, Q (01) or HALF (10) in the
+    // frame of low and high, and the 8 - (S + 2) % 8 = 1 .. 8 bits after them
+    // in the last byte are zeros: code's bits 30 .. 29 - pad must read so.
+    void coder_end_decoder() const {
+        const uint32_t past_end = 3 + uint32_t{in_count >= 4};
+        if (in_stream.pos - past_end > in_stream.len) raise_corrupt_input();
+        const uint32_t pad = ((in_count + 4) & 7) + 1;
+        const uint32_t flush_point = low < QUARTER ? 1 : 2;
+        if ((code >> (CODE_BITS - 2 - pad)) != flush_point << pad) raise_corrupt_input();
     }
 
     // An interval of p = freq/tot_freq doubles the width at most

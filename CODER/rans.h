@@ -31,8 +31,18 @@
 // - The block's slots live in one process-wide buffer, as the streams do: a
 //   copy of an encoder shares them, so a copy may be flushed (coding a block
 //   only reads them) but only one encoder adds to them at a time.
-// - There is no carry and nothing is held back; a damaged payload shows as a
-//   state outside [2^23, 2^31) at a block's start or not 2^23 at its end.
+// - There is no carry and nothing is held back. The decoder finds damage
+//   only as a state outside [2^23, 2^31) read at a block's start, a state
+//   other than 2^23 at a block's end, or (the decode loop's checks) a read
+//   past the payload and a new byte's index past the unseen ones. Each of
+//   its steps is the encoder's run backwards, so a payload that passes
+//   these is the encoding of what it decodes to: damage that leaves both
+//   chains in step with the encoder's by their block's end is the payload
+//   of other bytes and decodes to them. A slot moved by whole intervals of
+//   one width does that: another interval, the same state after it. The
+//   first block's second state codes the first new byte's index (of 257)
+//   and its low 16 bits reach the second's (of 256, each 256 slots), so
+//   many changes to its last two bytes only name other byte values.
 #pragma once
 
 #include <bit>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "IOLIB/io_ramd.h"
+#include "MODEL/corrupt_input.h"
 #include "MODEL/o0c_v2a.h"
 
 using bytes = std::vector<uint8_t>;
@@ -45,6 +46,17 @@ decoded decode_payload(const bytes& payload, uint32_t length) {
     Coder coder{};
     decode_file(coder);
     return {bytes(out_stream.data, out_stream.data + out_stream.len), in_stream.pos};
+}
+
+// Whether decoding `length` bytes from `payload` is corrupt input.
+template <class Coder>
+bool decodes_as_corrupt(const bytes& payload, uint32_t length) {
+    try {
+        decode_payload<Coder>(payload, length);
+    } catch (const corrupt_input&) {
+        return true;
+    }
+    return false;
 }
 
 // Bytes as two-digit upper-case hex numbers separated by spaces, and back.

@@ -196,6 +196,49 @@ TEST(TrevanokFlush, CarryLeftByTheLastIntervalGoesOutFirst) {
     EXPECT_GT(found, 0);
 }
 
+// trevanok: the window at a shift exactly 0xFFFFFFFF (no carry, top byte
+// 0xFF) is the largest value that must be held back, as a later carry turns
+// its 0xFF into 0x00 and reaches cache. Found over steered states: an
+// interval of one count, r = range / tot, whose cum * r takes low there
+// with a range below 2^24, so that a shift follows at once.
+std::optional<interval> interval_to_all_ones_window(const trevanok& c) {
+    const coder_window w = c.window();
+    if (w.low > 0xFFFFFFFF) return std::nullopt;  // a carry waits
+    const uint64_t step = 0xFFFFFFFF - w.low;
+    for (uint32_t tot = 2; tot <= 2048; ++tot) {
+        const uint32_t r = w.range / tot;
+        if (r == 0 || r >= (uint32_t{1} << 24) || step % r != 0 || step / r >= tot) continue;
+        return interval{static_cast<uint32_t>(step / r), 1, tot};
+    }
+    return std::nullopt;
+}
+
+TEST(TrevanokShift, AllOnesWindowIsHeldForACarry) {
+    int found = 0;
+    for (uint64_t seed = 1; seed <= 2000 && found < 5; ++seed) {
+        interval_source source(seed, 95);
+        interval_encoder<trevanok> e;
+        interval_list list;
+        for (size_t n = 0; n < 60; ++n) {
+            if (std::optional<interval> last = interval_to_all_ones_window(e.coder); last && n > 2) {
+                SCOPED_TRACE(testing::Message() << "seed " << seed << ", then " << *last);
+                const uint32_t behind = e.coder.held().behind;
+                list.push_back(*last);
+                e.encode(*last);
+                EXPECT_GT(e.coder.held().behind, behind);  // the 0xFF byte held, not written
+                // Half the range, added to a low of at least 0xFFFFFF00: a carry.
+                list.push_back({1, 1, 2});
+                EXPECT_TRUE(decodes_back<trevanok>(encode_intervals<trevanok>(list), list));
+                ++found;
+                break;
+            }
+            list.push_back(source.next(e.coder));
+            e.encode(list.back());
+        }
+    }
+    EXPECT_GT(found, 0);
+}
+
 TEST(KolmLbDecoder, AllOnesPayloadFailsBeforeAnyByte) {
     for (uint32_t length : {1u, 2u, 1000u}) {
         SCOPED_TRACE(testing::Message() << "stored length " << length);

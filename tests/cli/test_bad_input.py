@@ -239,12 +239,12 @@ class BadInputTable(unittest.TestCase):
                 lengths = sorted({0, 3, 4, 5, len(container) - 1, len(container)}
                                  | set(rng.sample(range(len(container)), CUT_SAMPLES)))
             original = INPUTS[name]
+            # Every cut is found: the byte-wise decoders read exactly their
+            # payload, pindor checks the end its bits imply (which a cut that
+            # changes what it decodes could fit by chance; none of these does).
             for n in lengths:
                 whole = n == len(container)
-                if n < 4:
-                    outcomes = {"corrupt"}
-                else:
-                    outcomes = {"length"} if whole else {"corrupt", "length"}
+                outcomes = {"length"} if whole else {"corrupt"}
                 cases.append(Case("%s cut to %d of %d" % (name, n, len(container)), coder,
                                   container[:n], outcomes, original if whole else None))
         self.check_table(cases)

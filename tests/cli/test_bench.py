@@ -37,10 +37,13 @@ def sample_files():
 
 
 class BenchTest(ScratchTest):
-    def bench(self, *args, cwd=None, env=None):
+    def bench(self, *args, cwd=None, env=None, cpus=None):
+        """Runs the bench; `cpus`, a set of processors, is its affinity from
+        the start, as under taskset."""
         proc = subprocess.run(RUNNER + [BENCH] + list(args), cwd=cwd or self.dir,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600,
-                              env=None if env is None else dict(os.environ, **env))
+                              env=None if env is None else dict(os.environ, **env),
+                              preexec_fn=None if cpus is None else lambda: os.sched_setaffinity(0, cpus))
         return BenchResult(proc)
 
     def make_inputs(self):
@@ -217,6 +220,54 @@ class Formats(BenchTest):
         r = self.bench(*QUICK, self.make_inputs())
         self.assertEqual(r.status, 0, r.err)
         self.assertEqual(r.err, "")
+
+    def test_progress_on_a_terminal(self):
+        # Standard error on a pseudo-terminal, standard output a pipe: the
+        # progress names each input there, and the results are unchanged.
+        import pty
+        self.write("a.txt", b"abracadabra" * 20)
+        leader, follower = pty.openpty()
+        try:
+            proc = subprocess.run(RUNNER + [BENCH, "--format", "csv", *QUICK, "-c", "clrf", "a.txt"], cwd=self.dir,
+                                  stdout=subprocess.PIPE, stderr=follower, timeout=600)
+            os.close(follower)
+            follower = None
+            shown = b""
+            while True:
+                try:
+                    chunk = os.read(leader, 4096)
+                except OSError:  # the terminal's other side is closed and read
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+        finally:
+            if follower is not None:
+                os.close(follower)
+            os.close(leader)
+        self.assertEqual(proc.returncode, 0)
+        self.assertIn(b"[1/1] a.txt: ", shown)
+        rows = list(csv.DictReader(io.StringIO(proc.stdout.decode("utf-8"))))
+        self.assertIn("a.txt", {row["input"] for row in rows})
+
+    def test_default_runs_and_warm_up(self):
+        # Without -i and -w: five timed runs per figure after one warm-up; a
+        # count given is taken, one option changed at a time.
+        self.write("a.txt", b"abracadabra" * 20)
+        for args, runs, warmup in (([], 5, 1), (["-i", "2"], 2, 1), (["-w", "0"], 5, 0)):
+            with self.subTest(args=args):
+                r = self.bench("--format", "json", "-c", "clrf", *args, "a.txt")
+                self.assertEqual(r.status, 0, r.err)
+                doc = json.loads(r.out)
+                self.assertEqual(doc["plan"]["warmup"], warmup)
+                self.assertTrue(doc["plan"]["verified"])
+                coder = doc["inputs"][0]["coders"][0]
+                self.assertEqual((coder["encode"]["runs"], coder["decode"]["runs"]), (runs, runs))
+
+    def test_no_verify_is_recorded(self):
+        self.write("a.txt", b"abracadabra" * 20)
+        doc = self.bench_json("-c", "clrf", "--no-verify", "a.txt")
+        self.assertFalse(doc["plan"]["verified"])
 
 
 class Chart(BenchTest):
@@ -646,8 +697,8 @@ class ModelWidth(BenchTest):
 class Pinning(BenchTest):
     CPU_SETSIZE = 1024  # the largest set of processors the system call takes
 
-    def refused(self, cpu):
-        r = self.bench(*QUICK, "--cpu", str(cpu), self.path("in"))
+    def refused(self, cpu, cpus=None):
+        r = self.bench(*QUICK, "--cpu", str(cpu), self.path("in"), cpus=cpus)
         self.assertEqual(r.status, 1, r.err)
         self.assertIn("cannot run on CPU %d" % cpu, r.err)
         self.assertEqual(r.out, "")
@@ -665,16 +716,16 @@ class Pinning(BenchTest):
                 self.refused(cpu)
 
     def test_processor_outside_the_own_affinity_is_refused(self):
-        allowed = os.sched_getaffinity(0)
-        existing = [cpu for cpu in range(os.sysconf("SC_NPROCESSORS_CONF"))
-                  if os.path.exists("/sys/devices/system/cpu/cpu%d" % cpu)]
-        outside = [cpu for cpu in existing if cpu not in allowed]
-        if not outside:
-            self.skipTest("this test may run on every processor; run it under taskset to test this")
+        # The bench is started on one of the processors this test may use and
+        # asked for each of the others (the lowest and the highest), which
+        # the system would let it take.
+        allowed = sorted(os.sched_getaffinity(0))
+        if len(allowed) < 2:
+            self.skipTest("this test may run on one processor only; the bench needs another to be refused")
         self.make_inputs()
-        for cpu in (outside[0], outside[-1]):
+        for cpu in (allowed[1], allowed[-1]):
             with self.subTest(cpu=cpu):
-                self.refused(cpu)
+                self.refused(cpu, cpus={allowed[0]})
 
 
 class SkippedInputs(BenchTest):

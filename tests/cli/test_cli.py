@@ -133,6 +133,33 @@ class ArgumentScan(ScratchTest):
         self.assertRegex(self.split_banner("trevanok", r.out)[len(ENCODED):], TIMING_LINE)
         self.assertFalse(os.path.exists(self.path("rkgraph.tim")))
 
+    def test_last_of_two_timing_options_wins_in_either_order(self):
+        # (options, whether "rkgraph.tim" is written): one option changed at a
+        # time, each order of the two, and each among the directions.
+        rows = [
+            (["/t", "/r"], True),
+            (["/r", "/t"], False),
+            (["/r", "/r"], True),
+            (["/t", "/t"], False),
+            (["/t", "e", "/r"], True),
+            (["/r", "e", "/t"], False),
+            (["d", "/t", "/r"], True),
+            (["d", "/r", "/t"], False),
+        ]
+        self.assertEqual(self.run_coder("trevanok", "src", "c.ari").status, 0)
+        for options, stored in rows:
+            with self.subTest(options=options):
+                decoding = "d" in options
+                r = self.run_coder("trevanok", *options, "c.ari" if decoding else "src", "x")
+                self.assertEqual(r.status, 0)
+                message = DECODED if decoding else ENCODED
+                rest = self.split_banner("trevanok", r.out)
+                self.assertEqual(rest[:len(message)], message)
+                self.assertRegex(rest[len(message):], TIMING_LINE)
+                self.assertEqual(os.path.exists(self.path("rkgraph.tim")), stored)
+                if stored:
+                    os.remove(self.path("rkgraph.tim"))
+
 
 class Container(ScratchTest):
     def test_header_is_the_little_endian_length(self):
@@ -223,14 +250,13 @@ class FailureRows(ScratchTest):
             with self.subTest(coder=coder):
                 self.run_coder(coder, "src", "c.ari")
                 whole = self.read("c.ari")
-                # The byte-wise coders read exactly the payload; pindor may
-                # read up to four bytes past it, so cut more off for it.
-                cut = 5 if coder == "pindor" else 1
-                self.write("cut.ari", whole[:-cut])
-                r = self.run_coder(coder, "d", "cut.ari", "out")
+                # The byte-wise coders read exactly the payload; pindor reads
+                # up to four bytes past it and checks the end its bits imply.
+                self.write("cut.ari", whole[:-1])
+                r = self.run_coder(coder, "d", "cut.ari", "out." + coder)
                 self.assertEqual(r.status, FAILED)
                 self.assertEqual(self.split_banner(coder, r.out), CORRUPT)
-                self.assertFalse(os.path.exists(self.path("out")))
+                self.assertFalse(os.path.exists(self.path("out." + coder)))
 
 
 class Limits(ScratchTest):
@@ -302,6 +328,13 @@ class Timing(ScratchTest):
         self.assertEqual(int.from_bytes(stored, "little"), int(line[5:21], 16))
         seconds = float(line.split("Time=")[1].split()[0])
         self.assertLess(seconds, 60.0)  # seconds of the run, not milliseconds
+
+    def test_r_writes_into_the_current_directory_not_beside_the_target(self):
+        os.mkdir(self.path("sub"))
+        r = self.run_coder("kolm_lb", "/r", "src", os.path.join("sub", "x.ari"))
+        self.assertEqual(r.status, 0)
+        self.assertEqual(len(self.read("rkgraph.tim")), 8)
+        self.assertEqual(sorted(os.listdir(self.path("sub"))), ["x.ari"])
 
 
 class RoundTrips(ScratchTest):
