@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "driver/container_format.h"
+#include "container/container_format.h"
 
 namespace {
 
