@@ -1,6 +1,5 @@
 // Writing and reading a compressed container: the steps of a run between the
-// loaded source and the finished output, shared by the programs, the fuzz
-// targets and the bench.
+// loaded source and the finished output.
 #pragma once
 
 #include <cstdint>
