@@ -42,10 +42,11 @@ constexpr uint32_t RANS_BLOCK = uint32_t{1} << 16;  // intervals per block
 constexpr uint32_t RANS_BLOCKS = 4;
 
 namespace rans_blocks {
+// Interval k of block b's fill at b * RANS_BLOCK + k: its first slot, and its
+// width - 1 in the upper half (a width is 32 .. 2^16). One array, so that
+// an interval's place is the block's start plus k.
+inline uint32_t interval[RANS_BLOCKS * RANS_BLOCK];
 struct block {
-    // Interval k of the fill: its first slot, and its width - 1 in the
-    // upper half (a width is 32 .. 2^16).
-    uint32_t interval[RANS_BLOCK];
     uint32_t holders;  // handles to it; 0: free
     uint64_t fill;     // fills started on it
 };
@@ -85,7 +86,7 @@ public:
 #if !defined(NDEBUG)
         if (role_ != role::writing) [[unlikely]] check_adding(kept);
 #endif
-        return rans_blocks::store[index_].interval;
+        return rans_blocks::interval + index_ * RANS_BLOCK;
     }
 
     // The intervals kept, to code them; none before the first fill.
@@ -94,7 +95,7 @@ public:
         if (rans_blocks::store[index_].fill != fill_) [[unlikely]] {
             fail("rans: a copy of this encoder started a new block over the intervals it kept");
         }
-        return rans_blocks::store[index_].interval;
+        return rans_blocks::interval + index_ * RANS_BLOCK;
     }
 
     // The block is coded; the next interval starts a new fill.
