@@ -28,9 +28,9 @@
 //   the last block's end the same way (coder_end_decoder). The flush writes
 //   its block even when empty, so a decoder at a block's end always has
 //   states to read and never reads past the payload.
-// - The block's slots live in one process-wide buffer, as the streams do: a
-//   copy of an encoder shares them, so a copy may be flushed (coding a block
-//   only reads them) but only one encoder adds to them at a time.
+// - The encoder holds the block's slots (CODER/rans_block.h): copies of it
+//   share them, one at a time adding, and one that goes on apart from the
+//   others takes its own.
 // - There is no carry and nothing is held back. The decoder finds damage
 //   only as a state outside [2^23, 2^31) read at a block's start, a state
 //   other than 2^23 at a block's end, or (the decode loop's checks) a read
@@ -52,12 +52,12 @@
 #include <utility>
 
 #include "CODER/coder_traits.h"
+#include "CODER/rans_block.h"
 #include "CODER/rans_slots.h"
 #include "IOLIB/io_ramd.h"
 #include "MODEL/coder_interface.h"
 #include "MODEL/corrupt_input.h"
 
-constexpr uint32_t RANS_BLOCK = uint32_t{1} << 16;  // intervals per block
 constexpr uint32_t RANS_STATE_LOW_BITS = 23;
 constexpr uint32_t RANS_STATE_LOW = uint32_t{1} << RANS_STATE_LOW_BITS;
 constexpr uint32_t RANS_STATE_END = uint32_t{1} << 31;
@@ -65,12 +65,6 @@ constexpr uint32_t RANS_STATES = 2;
 constexpr uint32_t RANS_STATE_BYTES = 4;
 constexpr uint32_t RANS_BLOCK_HEAD_BYTES = RANS_STATES * RANS_STATE_BYTES;  // the states in front of a block
 constexpr uint32_t RANS_SHIFTS_PER_INTERVAL = 2;
-
-namespace rans_block_slots {
-// Interval k of the block being kept: its first slot, and its width - 1 in
-// the upper half (a width is 32 .. 2^16).
-inline uint32_t interval[RANS_BLOCK];
-}  // namespace rans_block_slots
 
 struct rans {
     static constexpr const char* name = "rans";
@@ -84,29 +78,35 @@ struct rans {
     // The slots' rounding costs less than 3.4e-7 bits per interval
     // (an error below 1 slot on intervals of 32 slots and more).
     static constexpr double growing_loss_bits = 1e-3;
-    // The kept block's intervals live outside the object (rans_block_slots).
-    static constexpr size_t outside_state_bytes = sizeof(rans_block_slots::interval);
+    // The intervals of the block it holds live outside the object (rans_block).
+    static constexpr size_t outside_state_bytes = RANS_BLOCK * sizeof(uint32_t);
 
     // The decoder: `state` decodes the next interval, `other` the one after.
     uint32_t state = RANS_STATE_LOW;
     uint32_t other = RANS_STATE_LOW;
     uint32_t kept = 0;  // the encoder: intervals of the block kept so far
+    rans_block block;   // the encoder: those intervals
     uint32_t left = 0;  // the decoder: intervals left in the block
 
-    void coder_init_encoder() { kept = 0; }
+    void coder_init_encoder() {
+        kept = 0;
+        block.start_fill();
+    }
 
     void coder_encode(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
         const rans_interval slots = rans_slots_of(cum_freq, freq, tot_freq);
-        rans_block_slots::interval[kept] = slots.start | (slots.width - 1) << 16;
+        block.for_adding(kept)[kept] = slots.start | (slots.width - 1) << 16;
         if (++kept == RANS_BLOCK) {
             write_block(kept);
             kept = 0;
+            block.next_fill();
         }
     }
 
     void coder_flush() {
         write_block(kept);
         kept = 0;
+        block.next_fill();
     }
 
     // The most bytes a block of n intervals takes.
@@ -117,6 +117,7 @@ struct rans {
     // Codes the first n intervals kept, last first, into the end of the
     // reserved room, and appends them with the states in front.
     void write_block(uint32_t n) const {
+        const uint32_t* const interval = block.kept_intervals();
         uint8_t* const end = out_stream_room() + block_bytes(n);
         uint8_t* p = end;
         // x is the state that interval k is coded on, y the other one (that
@@ -124,7 +125,7 @@ struct rans {
         uint32_t x = RANS_STATE_LOW;
         uint32_t y = RANS_STATE_LOW;
         for (uint32_t k = n; k-- > 0;) {
-            const uint32_t v = rans_block_slots::interval[k];
+            const uint32_t v = interval[k];
             const uint32_t start = v & 0xFFFF;
             const uint32_t width = (v >> 16) + 1;
             const uint32_t shift_from = width << (RANS_STATE_LOW_BITS + 8 - RANS_SLOT_BITS);

@@ -13,8 +13,8 @@
 #include "PLATFORM/platform_bench.h"
 #include "bench/coder_memory.h"
 #include "bench/measure.h"
-#include "driver/container.h"
-#include "driver/source_file.h"
+#include "container/container.h"
+#include "container/source_file.h"
 
 // The input that in_stream holds, in a temporary file, and a second file for
 // each coder's container. The process-wide streams are the programs' own

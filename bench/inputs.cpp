@@ -9,7 +9,7 @@
 
 #include "IOLIB/io_ramd.h"
 #include "bench/synthetic.h"
-#include "driver/source_file.h"
+#include "container/source_file.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "IOLIB/io_ramd.h"
-#include "driver/container_format.h"
+#include "container/container_format.h"
 
 namespace {
 

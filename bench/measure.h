@@ -14,7 +14,7 @@
 #include "bench/interval_trace.h"
 #include "bench/loss_split.h"
 #include "bench/timing_stats.h"
-#include "driver/container.h"
+#include "container/container.h"
 
 struct run_plan {
     uint32_t warmup = 1;      // runs made and checked, but not timed

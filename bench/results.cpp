@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "driver/container_format.h"
+#include "container/container_format.h"
 
 namespace {
 

@@ -18,6 +18,10 @@ endif()
 
 # README.md links into docs/, so the manuals keep that folder beside it.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The license, which every copy carries. The Debian package carries it in its
+# copyright file instead (a second copy is what Debian's checks warn of), so
+# it is a component of its own that the package leaves out.
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT license)
 file(GLOB talvorn_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/docs/*.svg)
 install(FILES ${talvorn_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
@@ -61,17 +65,32 @@ install(FILES ${man_files} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The Debian package. Its copyright file and changelog are Debian's norm and
 # go into the package only (the component "debian", left out of a plain
-# install).
+# install). The one field a packager sets is the maintainer's, at configure
+# time (-DTALVORN_PACKAGE_MAINTAINER="Name <address>"); the default names no
+# one who answers.
 set(TALVORN_PACKAGE_MAINTAINER "TALVORN maintainers <maintainers@talvorn.example>"
     CACHE STRING "The Maintainer field of the Debian package: name <address>")
+# The copyright file in Debian's machine-readable form, from LICENSE: its
+# copyright line, and its text with each line indented by one space and an
+# empty one written ".".
+file(READ LICENSE license_text)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" license_copyright "${license_text}")
+set(TALVORN_COPYRIGHT ${CMAKE_MATCH_1})
+string(FIND "${license_text}" "Permission" license_start)
+string(SUBSTRING "${license_text}" ${license_start} -1 license_text)
+string(STRIP "${license_text}" license_text)
+string(REPLACE "\n\n" "\n.\n" license_text "${license_text}")
+string(REPLACE "\n" "\n " TALVORN_LICENSE_TEXT " ${license_text}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 # The changelog's date: the day of the configure, or of SOURCE_DATE_EPOCH
 # where that is set, for a package that builds to the same bytes.
 string(TIMESTAMP TALVORN_CHANGELOG_DATE "%a, %d %b %Y 00:00:00 +0000" UTC)
 set(deb_build_dir ${PROJECT_BINARY_DIR}/debian)
 configure_file(cmake/debian/changelog.in ${deb_build_dir}/changelog @ONLY)
+configure_file(cmake/debian/copyright.in ${deb_build_dir}/copyright @ONLY)
 talvorn_gzip(${deb_build_dir} changelog)
 add_custom_target(talvorn_deb_changelog ALL DEPENDS ${deb_build_dir}/changelog.gz)
-install(FILES cmake/debian/copyright ${deb_build_dir}/changelog.gz
+install(FILES ${deb_build_dir}/copyright ${deb_build_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
@@ -101,6 +120,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # build folder keep theirs.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_CMAKE_PROJECTS
-    "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/"
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
     "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
 include(CPack)

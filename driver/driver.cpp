@@ -6,7 +6,7 @@
 #include "IOLIB/io_ramd.h"
 #include "MODEL/corrupt_input.h"
 #include "PLATFORM/platform.h"
-#include "driver/source_file.h"
+#include "container/source_file.h"
 #include "talvorn_version.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "IOLIB/io_ramd.h"
 #include "MODEL/o0c_v2a.h"
 #include "PLATFORM/platform.h"
-#include "driver/container.h"
+#include "container/container.h"
+#include "container/source_file.h"
 #include "driver/driver.h"
-#include "driver/source_file.h"
 #include "driver/timing.h"
 
 // Loads the source and codes it into out_stream; the timed part of a run.

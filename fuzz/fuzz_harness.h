@@ -1,6 +1,6 @@
 // Shared by the fuzz targets, their replay program and the seed corpus maker:
 // the coder picked by the first input byte, and the container steps of a run
-// as the programs take them (driver/container.h), without files or console.
+// as the programs take them (container/container.h), without files or console.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,7 @@
 #include "CODER/all_coders.h"
 #include "IOLIB/io_ramd.h"
 #include "MODEL/o0c_v2a.h"
-#include "driver/container.h"
+#include "container/container.h"
 
 // The decode target caps what one input may produce, so that a run of
 // zeros decodes quickly: 2^18 bytes, far beyond what a few kilobytes of

@@ -13,7 +13,7 @@
 #include "IOLIB/io_ramd.h"
 #include "MODEL/o0c_v2a.h"
 #include "PLATFORM/platform.h"
-#include "driver/container_format.h"
+#include "container/container_format.h"
 #include "perf/perf_coder.h"
 
 inline void set_counters(benchmark::State& state, size_t len, uint64_t cycles) {

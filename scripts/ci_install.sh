@@ -37,6 +37,7 @@ expected_files() {
   for coder in $coders; do echo "bin/talvorn_$coder$1"; done
   [ -z "$1" ] && echo bin/talvorn_bench
   echo share/doc/talvorn/README.md
+  echo share/doc/talvorn/LICENSE
   for doc in docs/*.md docs/*.svg; do echo "share/doc/talvorn/$doc"; done
   if [ -z "$1" ]; then
     echo share/man/man1/talvorn.1.gz
@@ -128,7 +129,8 @@ for lib in libc6 libstdc++6; do
   field Depends | grep -q "$lib (>=" || fail "$deb: Depends lacks $lib"
 done
 {
-  expected_files "" | sed 's|^|usr/|'
+  # The package's copyright file carries the license in place of LICENSE.
+  expected_files "" | grep -v '^share/doc/talvorn/LICENSE$' | sed 's|^|usr/|'
   echo usr/share/doc/talvorn/copyright
   echo usr/share/doc/talvorn/changelog.gz
 } | LC_ALL=C sort >"$scratch/expected.deb"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CODER/all_coders.h"
-#include "driver/container_format.h"
+#include "container/container_format.h"
 #include "tests/coder_harness.h"
 #include "generators/generated_inputs.h"
 #include "tests/typed_coders.h"

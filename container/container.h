@@ -1,6 +1,5 @@
 // Writing and reading a compressed container: the steps of a run between the
-// loaded source and the finished output, shared by the programs, the fuzz
-// targets and the bench.
+// loaded source and the finished output.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +7,7 @@
 #include "IOLIB/io_ramd.h"
 #include "MODEL/o0c_v2a.h"
 #include "MODEL/corrupt_input.h"
-#include "driver/container_format.h"
+#include "container/container_format.h"
 
 // Encodes in_stream into a container in out_stream, which the caller has
 // made (the programs: encode_capacity of the source; the encoder grows it

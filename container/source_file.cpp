@@ -1,4 +1,4 @@
-#include "driver/source_file.h"
+#include "container/source_file.h"
 
 #include <vector>
 

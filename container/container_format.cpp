@@ -1,4 +1,4 @@
-#include "driver/container_format.h"
+#include "container/container_format.h"
 
 #include "IOLIB/io_ramd.h"
 

@@ -1,6 +1,5 @@
 // The container's format: the uncompressed length, 4 bytes little-endian,
-// then the coder's payload. Shared by the programs, the fuzz targets, the
-// bench and the tests.
+// then the coder's payload.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// The source of a run, read whole into in_stream: shared by the programs and
-// the bench's cold runs and inputs.
+// The source of a run, read whole into in_stream.
 #pragma once
 
 #include <cstdint>
