@@ -44,8 +44,11 @@ constexpr uint32_t RANS_BLOCKS = 4;
 namespace rans_blocks {
 // Interval k of block b's fill at b * RANS_BLOCK + k: its first slot, and its
 // width - 1 in the upper half (a width is 32 .. 2^16). One array, so that
-// an interval's place is the block's start plus k.
-inline uint32_t interval[RANS_BLOCKS * RANS_BLOCK];
+// an interval's place is the block's start plus k. Defined in
+// CODER/rans_block.cpp, not inline: a toolchain may store an inline
+// variable's zeros in the program file (1 MiB in a Windows program), where
+// one definition goes to zero-filled memory that the file does not hold.
+extern uint32_t interval[RANS_BLOCKS * RANS_BLOCK];
 struct block {
     uint32_t holders;  // handles to it; 0: free
     uint64_t fill;     // fills started on it

@@ -12,12 +12,9 @@ folder=$1
 # Sizes in bytes. The 32-bit programs measured 307,712 to 318,464 when the
 # limits were set, the 64-bit ones 250,880 to 258,048; a program past its
 # limit links more than it did (an iostream, a function only the bench
-# needs). rans keeps its block of intervals (256 KiB) in a variable
-# that the mingw builds store in the file as data, zeros included, so its
-# limit is 256 KiB more.
+# needs, a large variable stored in the file with its zeros).
 LIMIT_32=320000
 LIMIT_64=280000
-RANS_BLOCK_BYTES=262144
 
 failed=0
 for coder in $(cat "$folder/talvorn_coders.txt"); do
@@ -27,7 +24,6 @@ for coder in $(cat "$folder/talvorn_coders.txt"); do
     pei-x86-64) limit=$LIMIT_64 tools=x86_64-w64-mingw32 ;;
     *) echo "check: $exe: not a Windows program" >&2; failed=1; continue ;;
   esac
-  [ "$coder" = rans ] && limit=$((limit + RANS_BLOCK_BYTES))
   size=$(wc -c <"$exe")
   if [ "$size" -gt "$limit" ]; then
     echo "check: $exe: $size bytes, more than $limit" >&2
