@@ -85,10 +85,19 @@ class SameBytesAsNative(ScratchTest):
                 with self.subTest(coder=coder, damage=kind):
                     self.write("bad.ari", container)
                     r = self.run_coder(coder, "d", "bad.ari", "out")
-                    produced = self.read("out")
+                    produced = self.take_if_written("out")
                     native = run_native(coder, ["d", "bad.ari", "out"], self.dir)
                     self.assertEqual((r.status, r.out), native)
-                    self.assertEqual(produced, self.read("out"))
+                    self.assertEqual(produced, self.take_if_written("out"))
+
+    def take_if_written(self, name):
+        """The bytes of `name`, which is then removed, or None where the run
+        wrote none (a corrupt input leaves no target)."""
+        if not os.path.exists(self.path(name)):
+            return None
+        content = self.read(name)
+        os.remove(self.path(name))
+        return content
 
 
 class TimingInSeconds(ScratchTest):

@@ -23,6 +23,7 @@ import signal
 import stat
 import struct
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -670,24 +671,35 @@ def skip_unless_strace_may_trace(test):
         test.skipTest("strace may not trace here: " + proc.stderr.decode(errors="replace"))
 
 
-def traced_child_when_stopped(tracer):
-    """The pid of the program that `tracer` (a running strace) started, once
-    the program is stopped (a SIGSTOP injected into one of its calls)."""
+def stopped_at_first_open(test, target, program_args):
+    """Starts the program of `program_args` under strace in the test's
+    folder, a SIGSTOP injected into its first open of `target`; returns the
+    tracer and the program's pid once the program is in that stop. The
+    trace tells when: a process in a tracing stop looks the same at every
+    stop, and a SIGCONT sent while the SIGSTOP is still being delivered is
+    lost, leaving the program stopped for good."""
+    trace_fd, trace = tempfile.mkstemp(prefix="talvorn-trace-")
+    os.close(trace_fd)
+    test.addCleanup(os.remove, trace)
+    tracer = subprocess.Popen(["strace", "-o", trace, "-P", target, "-e", "trace=openat",
+                               "-e", "inject=openat:signal=SIGSTOP:when=1"] + list(program_args),
+                              cwd=test.dir, stdout=subprocess.PIPE, env=UNTRACED_LEAK_CHECK)
+    test.addCleanup(tracer.wait, 60)
+    test.addCleanup(tracer.stdout.close)
+    test.addCleanup(lambda: tracer.poll() is None and tracer.kill())
     children_of_the_tracer = "/proc/%d/task/%d/children" % (tracer.pid, tracer.pid)
     if not os.path.exists(children_of_the_tracer):
         tracer.kill()
         raise unittest.SkipTest("this kernel does not list a process's children in /proc")
     deadline = time.monotonic() + 60
     while time.monotonic() < deadline:
-        try:
+        with open(trace) as f:
+            stopped = "--- stopped by SIGSTOP ---" in f.read()
+        if stopped:
             with open(children_of_the_tracer) as f:
                 children = [int(pid) for pid in f.read().split()]
-            for pid in children:
-                with open("/proc/%d/stat" % pid) as f:
-                    if f.read().rpartition(")")[2].split()[0] in ("t", "T"):
-                        return pid
-        except OSError:
-            pass
+            if len(children) == 1:
+                return tracer, children[0]
         if tracer.poll() is not None:
             raise AssertionError("the traced program ended before it was stopped")
         time.sleep(0.01)
@@ -915,13 +927,7 @@ class WhoMayUseTheFile(ScratchTest):
         sticky = sticky_directory(self)
         self.write("victim", OLD_TARGET)
         target = self.path(os.path.join(sticky, "out"))
-        tracer = subprocess.Popen(traced("-P", target, "-e", "trace=openat",
-                                         "-e", "inject=openat:signal=SIGSTOP:when=1",
-                                         program_path(ANY_CODER), "text", target),
-                                  cwd=self.dir, stdout=subprocess.PIPE, env=UNTRACED_LEAK_CHECK)
-        self.addCleanup(tracer.wait, 60)
-        self.addCleanup(tracer.stdout.close)
-        program = traced_child_when_stopped(tracer)
+        tracer, program = stopped_at_first_open(self, target, [program_path(ANY_CODER), "text", target])
         os.symlink(self.path("victim"), target)
         os.lchown(target, NOBODY, NOBODY)
         os.kill(program, signal.SIGCONT)
@@ -1074,13 +1080,8 @@ class FileSystems(ScratchTest):
         skip_unless_strace_may_trace(self)
         self.write("text", TEXT)
         self.write("out", OLD_TARGET)
-        tracer = subprocess.Popen(traced("-P", self.path("out"), "-e", "trace=openat",
-                                         "-e", "inject=openat:signal=SIGSTOP:when=1",
-                                         program_path(ANY_CODER), "text", self.path("out")),
-                                  cwd=self.dir, stdout=subprocess.PIPE, env=UNTRACED_LEAK_CHECK)
-        self.addCleanup(tracer.wait, 60)
-        self.addCleanup(tracer.stdout.close)
-        program = traced_child_when_stopped(tracer)
+        tracer, program = stopped_at_first_open(self, self.path("out"),
+                                                [program_path(ANY_CODER), "text", self.path("out")])
         os.remove(self.path("out"))
         os.kill(program, signal.SIGCONT)
         out = tracer.stdout.read().decode("latin-1")
