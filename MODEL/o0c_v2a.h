@@ -183,21 +183,23 @@ inline uint32_t model_decode_byte(order0_model& m, model_front_sums& front, Code
         // coder may check: there the coder counts as in coder_get_freq.
         const coder_scaled s = coder.coder_scale(m.total_freq);
         if (s.code < (m.total_freq - m.esc_freq) * s.r) {
-            const model_bounds b = model_front_find_scaled<W>(front, m, s);
+            model_front_passed passed;
+            const model_bounds b = model_front_find_scaled<W>(front, m, s, passed);
             coder.coder_decode_bounds(b.lo, b.hi);
             model_count_seen<W>(m, b.j);
-            model_front_add(front, b.j, MODEL_SEEN_STEP);
+            model_front_add(front, passed, MODEL_SEEN_STEP);
             return m.symbol[b.j];
         }
         coder.coder_count(m.total_freq);
     } else {
         uint32_t v = coder.coder_get_freq(m.total_freq);
         if (v < m.total_freq - m.esc_freq) {
-            model_hit hit = model_front_find(front, m, v);
+            model_front_passed passed;
+            model_hit hit = model_front_find(front, m, v, passed);
             uint32_t freq = m.freq[hit.j];
             coder.coder_decode_update(hit.hi - freq, freq, m.total_freq);
             model_count_seen<W>(m, hit.j);
-            model_front_add(front, hit.j, MODEL_SEEN_STEP);
+            model_front_add(front, passed, MODEL_SEEN_STEP);
             return m.symbol[hit.j];
         }
     }
