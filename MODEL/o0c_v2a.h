@@ -222,6 +222,8 @@ template <order0_coder Coder>
 [[gnu::target("avx2"), gnu::flatten]] void model_encode_run_avx2(Coder& coder);
 template <order0_coder Coder>
 [[gnu::target("avx2"), gnu::flatten]] void model_decode_run_avx2(Coder& coder);
+template <order0_coder Coder>
+[[gnu::target("avx2,bmi,bmi2,lzcnt"), gnu::flatten]] void model_decode_run_avx2_bmi(Coder& coder);
 #endif
 
 // Codes in_stream from its pos to its len into out_stream with `coder`, from
@@ -259,12 +261,16 @@ void encode_file(Coder& coder) {
 // payload: that is corrupt input, found after at most one output byte, well
 // inside the input's zero tail. A decoder that can check the payload's end
 // does so after the last byte. The width is chosen as in encode_file, by
-// the decoder's choice.
+// the decoder's choice, and with the 256-bit steps the loop built for the
+// bit-manipulation instructions where the processor runs them.
 template <order0_coder Coder, class W = model_lanes8>
 void decode_file(Coder& coder) {
 #if defined(TALVORN_MODEL_AVX2)
     if constexpr (!model_wide<W>) {
-        if (model_widths().decode == model_width::lanes16) return model_decode_run_avx2(coder);
+        if (model_widths().decode == model_width::lanes16) {
+            if (model_widths().decode_bmi) return model_decode_run_avx2_bmi(coder);
+            return model_decode_run_avx2(coder);
+        }
     }
 #endif
     order0_model m;
@@ -300,6 +306,13 @@ template <order0_coder Coder>
 
 template <order0_coder Coder>
 [[gnu::target("avx2"), gnu::flatten]] void model_decode_run_avx2(Coder& coder) {
+    decode_file<Coder, model_lanes16>(coder);
+}
+
+// The same loop for processors that also run BMI1, BMI2 and LZCNT
+// (model_width.h); everything inlined into it takes those instructions.
+template <order0_coder Coder>
+[[gnu::target("avx2,bmi,bmi2,lzcnt"), gnu::flatten]] void model_decode_run_avx2_bmi(Coder& coder) {
     decode_file<Coder, model_lanes16>(coder);
 }
 #endif
