@@ -72,7 +72,7 @@ struct model_front_passed {
 // every sum that passed.
 inline void model_front_add(model_front_sums& s, const model_front_passed& passed, uint32_t step) {
     if (!s.spread) return;
-    const __m128i add = _mm_set1_epi16(static_cast<int16_t>(step));
+    const __m128i add = lanes_fill(step);
     for (uint32_t k = 0; k < MODEL_FRONT / MODEL_LANES; ++k) {
         _mm_store_si128(front_block(s, k), _mm_add_epi16(front_load(s, k), _mm_and_si128(passed.block[k], add)));
     }
