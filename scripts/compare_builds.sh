@@ -249,6 +249,10 @@ print_table() {
                 split(order[k], p, " ")
                 eb = m[order[k] " encode base"]; en = m[order[k] " encode new"]
                 db = m[order[k] " decode base"]; dn = m[order[k] " decode new"]
+                if (eb == "" || en == "" || eb == 0 || en == 0) {  # a coder that one build lacks
+                    printf "%-24s %-10s %9s %9s %6s   %9s %9s %6s\n", p[1], p[2], shown(eb), shown(en), "-", shown(db), shown(dn), "-"
+                    continue
+                }
                 printf "%-24s %-10s %9.1f %9.1f %6.3f   %9.1f %9.1f %6.3f\n", p[1], p[2], eb, en, ratio(eb, en), db, dn, ratio(db, dn)
                 note(p[1], p[2], "encode", ratio(eb, en))
                 note(p[1], p[2], "decode", ratio(db, dn))
@@ -263,6 +267,7 @@ print_table() {
             }
             printf "slowest row: %s %s %s %.3f\n", worst_in, worst_coder, worst_dir, worst
         }
+        function shown(x) { return x == "" ? "-" : sprintf("%.1f", x) }
         # Keeps the lowest and highest ratio per coder and direction, and the lowest of all.
         function note(input, coder, dir, x,    key) {
             if (!(coder in coder_seen)) { coder_seen[coder]; coders[++ncoders] = coder }
