@@ -72,27 +72,33 @@ inline void model_sort_entry(order0_model& m, uint32_t i) {
 // full sort would; the others stay put and the result is the same.
 //
 // With the 256-bit steps the grown entries among the first 16 or 32 are not
-// inserted one by one: those entries are sorted at once instead
-// (model_sort_first.h), which leaves them as their insertions would, and
-// the encoder indexes the entries sorted.
+// inserted one by one where MODEL_NETWORK_GROWN of them or more grew: those
+// entries are sorted at once instead (model_sort_first.h), which leaves them
+// as their insertions would, and the encoder indexes the entries sorted.
+// The network costs the same however few grew, and on data where one byte
+// dominates a sort comes with nearly every new byte and finds one or two
+// grown, which their insertions place for less.
+constexpr uint32_t MODEL_NETWORK_GROWN = 4;
+
 template <model_positions P = model_positions::kept, class W = model_lanes8>
 inline void model_sort(order0_model& m) {
 #if defined(TALVORN_MODEL_AVX2)
     if constexpr (model_wide<W>) {
         constexpr uint64_t first16 = 0xFFFF;
         constexpr uint64_t first32 = 0xFFFFFFFF;
-        uint32_t sorted = 0;
-        if ((m.grown[0] & first32 & ~first16) != 0) {
-            model_sort_first32(m);
-            sorted = 32;
-        } else if ((m.grown[0] & first16) != 0) {
-            model_sort_first16(m);
-            sorted = 16;
+        if (static_cast<uint32_t>(std::popcount(m.grown[0] & first32)) >= MODEL_NETWORK_GROWN) {
+            uint32_t sorted = 16;
+            if ((m.grown[0] & first32 & ~first16) != 0) {
+                model_sort_first32(m);
+                sorted = 32;
+            } else {
+                model_sort_first16(m);
+            }
+            if constexpr (P == model_positions::kept) {
+                for (uint32_t k = 0; k < sorted; ++k) m.position[m.symbol[k]] = static_cast<uint16_t>(k);
+            }
+            m.grown[0] &= ~first32;
         }
-        if constexpr (P == model_positions::kept) {
-            for (uint32_t k = 0; k < sorted; ++k) m.position[m.symbol[k]] = static_cast<uint16_t>(k);
-        }
-        m.grown[0] &= ~first32;
     }
 #endif
     for (uint32_t w = 0; w < MODEL_GROWN_WORDS; ++w) {
