@@ -15,7 +15,8 @@
 //   half of S * rl, and its high half is the high half of S * rl plus S * rh
 //   (modulo 2^16 both; exact since the product is below 2^32). S * r > code
 //   when its high half passes code's, or equals it and its low half passes.
-// - scalar, and where one byte dominates: the walk, comparing S * r.
+// - scalar, and where one byte dominates: the walk, comparing S * r; past
+//   the front, where the walk is long, the walk by code / r.
 #pragma once
 
 #include <bit>
@@ -42,6 +43,14 @@ inline model_bounds model_find_scaled_from(const order0_model& m, uint32_t j, ui
 }
 
 #if defined(TALVORN_MODEL_SSE2)
+// The same walk by the quotient: floor(code / r) >= S exactly when
+// code >= S * r. Past the front, on flat data, the walk is long, and one
+// division before it costs less than a product on every step.
+inline model_bounds model_find_divided_from(const order0_model& m, uint32_t j, uint32_t hi, coder_scaled s) {
+    const model_hit hit = model_find_count_from(m, j, hi, s.code / s.r);
+    return {hit.j, (hit.hi - m.freq[hit.j]) * s.r, hit.hi * s.r};
+}
+
 // Bit k set where upto[k] * r > code, for the 32 sums; `passed` gets the
 // same as lanes.
 inline uint32_t front_passed_scaled(const model_front_sums& f, coder_scaled s, model_front_passed& passed) {
@@ -112,7 +121,7 @@ inline model_bounds model_front_find_scaled([[maybe_unused]] const model_front_s
             const uint32_t hi = f.upto[j];
             return {j, (hi - m.freq[j]) * s.r, hi * s.r};
         }
-        return model_find_scaled_from(m, MODEL_FRONT - 1, f.upto[MODEL_FRONT - 1], s);
+        return model_find_divided_from(m, MODEL_FRONT - 1, f.upto[MODEL_FRONT - 1], s);
     }
 #endif
     return model_find_scaled_from(m, 0, m.freq[0], s);
