@@ -75,10 +75,12 @@ inline void model_sort_entry(order0_model& m, uint32_t i) {
 // inserted one by one where MODEL_NETWORK_GROWN of them or more grew: those
 // entries are sorted at once instead (model_sort_first.h), which leaves them
 // as their insertions would, and the encoder indexes the entries sorted.
-// The network costs the same however few grew, and on data where one byte
-// dominates a sort comes with nearly every new byte and finds one or two
-// grown, which their insertions place for less.
-constexpr uint32_t MODEL_NETWORK_GROWN = 4;
+// The network costs the same however few grew. On text a sort finds 10 to 25
+// of the 32 grown; where one byte dominates a sort comes with nearly every
+// new byte and finds one to three (skewed data), or five to seven
+// (kennedy.xls of the Canterbury corpus), which their insertions place for
+// less.
+constexpr uint32_t MODEL_NETWORK_GROWN = 8;
 
 template <model_positions P = model_positions::kept, class W = model_lanes8>
 inline void model_sort(order0_model& m) {
