@@ -48,8 +48,10 @@ struct model_width_choice {
 // On an AMD EPYC of family 26 (Zen 5), one build forced each way with
 // scripts/compare_builds.sh (pinned, interleaved), the 256-bit loops encoded
 // and decoded faster for every coder on text, C++ sources and a shared
-// library (docs/performance.md). Other processors were not measured this
-// way and take the same choice.
+// library, and on skewed, random and run-length data and two skewed files
+// of the Canterbury corpus no coder's row was slower by more than 2.3 %
+// (docs/performance.md). Other processors were not measured this way and
+// take the same choice.
 constexpr model_width_choice model_width_preferred{model_width::lanes16, model_width::lanes16, nullptr};
 
 // The choice for the value `forced` of TALVORN_MODEL_WIDTH (nullptr: unset)
