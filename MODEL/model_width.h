@@ -12,8 +12,10 @@
 // instructions BMI1, BMI2 and LZCNT (a count of leading zeros in one
 // instruction instead of bsr and a xor, shifts by a register without the
 // flags' dependence), on the coders' renormalisation and the model's
-// search, and taken where the processor runs them. The encoder's loop stays
-// as it is: built so, it measured slower (trevanok 0.70 times on a Zen 3).
+// search, and taken where the processor runs them, for the coders that
+// measured faster in it (takes_bmi_decode_loop, MODEL/coder_interface.h).
+// The encoder's loop stays as it is: built so, it measured slower
+// (trevanok 0.70 times on a Zen 3).
 //
 // The environment variable TALVORN_MODEL_WIDTH forces one width for both
 // directions, so that tests and benchmarks reach either loop in one build:

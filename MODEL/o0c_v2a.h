@@ -270,13 +270,16 @@ void encode_file(Coder& coder) {
 // inside the input's zero tail. A decoder that can check the payload's end
 // does so after the last byte. The width is chosen as in encode_file, by
 // the decoder's choice, and with the 256-bit steps the loop built for the
-// bit-manipulation instructions where the processor runs them.
+// bit-manipulation instructions where the processor runs them and the coder
+// takes it (takes_bmi_decode_loop).
 template <order0_coder Coder, class W = model_lanes8>
 void decode_file(Coder& coder) {
 #if defined(TALVORN_MODEL_AVX2)
     if constexpr (!model_wide<W>) {
         if (model_widths().decode == model_width::lanes16) {
-            if (model_widths().decode_bmi) return model_decode_run_avx2_bmi(coder);
+            if constexpr (takes_bmi_decode_loop<Coder>()) {
+                if (model_widths().decode_bmi) return model_decode_run_avx2_bmi(coder);
+            }
             return model_decode_run_avx2(coder);
         }
     }
