@@ -96,6 +96,19 @@ concept scaled_decoder = order0_coder<C> && requires(C& c, uint32_t v) {
 template <class C>
 concept ending_decoder = order0_coder<C> && requires(const C& c) { c.coder_end_decoder(); };
 
+// A decoder that measured faster in the 256-bit decode loop built for the
+// bit-manipulation instructions (MODEL/model_width.h) declares
+//   static constexpr bool bmi_decode_loop = true;
+// the others take the plain 256-bit loop on every processor.
+template <class C>
+constexpr bool takes_bmi_decode_loop() {
+    if constexpr (requires { C::bmi_decode_loop; }) {
+        return C::bmi_decode_loop;
+    } else {
+        return false;
+    }
+}
+
 // The three module names a program prints in its "Includes:" line.
 struct coder_banner {
     const char* io;

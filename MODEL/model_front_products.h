@@ -15,7 +15,8 @@
 //   half of S * rl, and its high half is the high half of S * rl plus S * rh
 //   (modulo 2^16 both; exact since the product is below 2^32). S * r > code
 //   when its high half passes code's, or equals it and its low half passes.
-// - scalar, and where one byte dominates: the walk, comparing S * r.
+// - scalar, and where one byte dominates: the walk, comparing S * r; past
+//   the front, where the walk is long, the walk by code / r.
 #pragma once
 
 #include <bit>
@@ -42,15 +43,24 @@ inline model_bounds model_find_scaled_from(const order0_model& m, uint32_t j, ui
 }
 
 #if defined(TALVORN_MODEL_SSE2)
-// Bit k set where upto[k] * r > code, for the 32 sums.
-inline uint32_t front_passed_scaled(const model_front_sums& f, coder_scaled s) {
+// The same walk by the quotient: floor(code / r) >= S exactly when
+// code >= S * r. Past the front, on flat data, the walk is long, and one
+// division before it costs less than a product on every step.
+inline model_bounds model_find_divided_from(const order0_model& m, uint32_t j, uint32_t hi, coder_scaled s) {
+    const model_hit hit = model_find_count_from(m, j, hi, s.code / s.r);
+    return {hit.j, (hit.hi - m.freq[hit.j]) * s.r, hit.hi * s.r};
+}
+
+// Bit k set where upto[k] * r > code, for the 32 sums; `passed` gets the
+// same as lanes.
+inline uint32_t front_passed_scaled(const model_front_sums& f, coder_scaled s, model_front_passed& passed) {
     const __m128i sign = _mm_set1_epi16(INT16_MIN);
     const __m128i r_low = _mm_set1_epi16(static_cast<int16_t>(s.r & 0xFFFF));
     const __m128i r_high = _mm_set1_epi16(static_cast<int16_t>(s.r >> 16));
     const __m128i code_low = _mm_set1_epi16(static_cast<int16_t>((s.code & 0xFFFF) ^ 0x8000));
     const __m128i code_high_raw = _mm_set1_epi16(static_cast<int16_t>(s.code >> 16));
     const __m128i code_high = _mm_xor_si128(code_high_raw, sign);
-    const auto passed = [&](uint32_t k) {
+    const auto passes = [&](uint32_t k) {
         const __m128i sums = front_load(f, k);
         const __m128i low = _mm_xor_si128(_mm_mullo_epi16(sums, r_low), sign);
         const __m128i high_raw = _mm_add_epi16(_mm_mulhi_epu16(sums, r_low), _mm_mullo_epi16(sums, r_high));
@@ -58,8 +68,9 @@ inline uint32_t front_passed_scaled(const model_front_sums& f, coder_scaled s) {
         const __m128i high_ties = _mm_and_si128(_mm_cmpeq_epi16(high_raw, code_high_raw), _mm_cmpgt_epi16(low, code_low));
         return _mm_or_si128(_mm_cmpgt_epi16(high, code_high), high_ties);
     };
-    const __m128i front = _mm_packs_epi16(passed(0), passed(1));
-    const __m128i back = _mm_packs_epi16(passed(2), passed(3));
+    for (uint32_t k = 0; k < MODEL_FRONT / MODEL_LANES; ++k) passed.block[k] = passes(k);
+    const __m128i front = _mm_packs_epi16(passed.block[0], passed.block[1]);
+    const __m128i back = _mm_packs_epi16(passed.block[2], passed.block[3]);
     return static_cast<uint32_t>(_mm_movemask_epi8(front)) | static_cast<uint32_t>(_mm_movemask_epi8(back)) << 16;
 }
 #endif
@@ -76,11 +87,18 @@ TALVORN_AVX2 inline __m256i wide_passed_scaled(const model_front_sums& f, uint32
     return _mm256_cmpgt_epi32(_mm256_xor_si256(_mm256_mullo_epi32(sums, r), sign), code);
 }
 
-TALVORN_AVX2 inline uint32_t front_passed_scaled(model_lanes16, const model_front_sums& f, coder_scaled s) {
+// low holds the lanes of sums 0 .. 7 and 16 .. 23, high those of 8 .. 15
+// and 24 .. 31.
+TALVORN_AVX2 inline uint32_t front_passed_scaled(model_lanes16, const model_front_sums& f, coder_scaled s,
+                                                 model_front_passed& passed) {
     const __m256i r = _mm256_set1_epi32(static_cast<int32_t>(s.r));
     const __m256i code = _mm256_set1_epi32(static_cast<int32_t>(s.code ^ 0x80000000u));
     const __m256i low = _mm256_packs_epi32(wide_passed_scaled(f, 0, r, code), wide_passed_scaled(f, 1, r, code));
     const __m256i high = _mm256_packs_epi32(wide_passed_scaled(f, 2, r, code), wide_passed_scaled(f, 3, r, code));
+    passed.block[0] = _mm256_castsi256_si128(low);
+    passed.block[1] = _mm256_castsi256_si128(high);
+    passed.block[2] = _mm256_extracti128_si256(low, 1);
+    passed.block[3] = _mm256_extracti128_si256(high, 1);
     return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(low, high)));
 }
 #endif
@@ -88,21 +106,22 @@ TALVORN_AVX2 inline uint32_t front_passed_scaled(model_lanes16, const model_fron
 // As model_front_find, by products; s.code must be below r times the sum of
 // the seen entries.
 template <class W>
-inline model_bounds model_front_find_scaled([[maybe_unused]] const model_front_sums& f, const order0_model& m, coder_scaled s) {
+inline model_bounds model_front_find_scaled([[maybe_unused]] const model_front_sums& f, const order0_model& m, coder_scaled s,
+                                            [[maybe_unused]] model_front_passed& lanes) {
 #if defined(TALVORN_MODEL_SSE2)
     if (f.spread) {
         uint32_t passed;
         if constexpr (model_wide<W>) {
-            passed = front_passed_scaled(W{}, f, s);
+            passed = front_passed_scaled(W{}, f, s, lanes);
         } else {
-            passed = front_passed_scaled(f, s);
+            passed = front_passed_scaled(f, s, lanes);
         }
         if (passed != 0) [[likely]] {
             const uint32_t j = static_cast<uint32_t>(std::countr_zero(passed));
             const uint32_t hi = f.upto[j];
             return {j, (hi - m.freq[j]) * s.r, hi * s.r};
         }
-        return model_find_scaled_from(m, MODEL_FRONT - 1, f.upto[MODEL_FRONT - 1], s);
+        return model_find_divided_from(m, MODEL_FRONT - 1, f.upto[MODEL_FRONT - 1], s);
     }
 #endif
     return model_find_scaled_from(m, 0, m.freq[0], s);

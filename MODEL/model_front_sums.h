@@ -6,9 +6,12 @@
 // update and the next division. With the sums at hand the search is a
 // compare of the quotient with all of them, a mask and a count of trailing
 // zeros. The sums are kept up to date off that chain: the +8 of the entry
-// just decoded is added to every sum from it on while the next division is
-// in flight, and they are built anew only where the table is rearranged (a
-// new byte or a rescale, the only times the decoder sorts).
+// just decoded goes to every sum from it on, and those are exactly the sums
+// that passed the compare (the sums never decrease along the table), so the
+// compare's own lanes give the +8 while the entry is still being counted out
+// of the mask; the next byte's compare waits on the compare before it, not
+// on the entry found. The sums are built anew only where the table is
+// rearranged (a new byte or a rescale, the only times the decoder sorts).
 //
 // Where one byte dominates, the plain walk is faster: its exit at the first
 // entry is predicted, so the coder's next steps start before the quotient is
@@ -57,24 +60,31 @@ inline void model_front_rebuild(model_front_sums& s, const order0_model& m) {
     s.spread = 3 * uint32_t{m.freq[0]} < m.total_freq;
 }
 
-// freq[j] has grown by step: so has every sum from j on (none for j past
-// the front).
-inline void model_front_add(model_front_sums& s, uint32_t j, uint32_t step) {
+// The lanes of the sums that passed a search's compare: all ones where the
+// sum exceeds the value sought, zero elsewhere. The entry found is the first
+// of them, and they are every sum from it on (none where it lies past the
+// front).
+struct model_front_passed {
+    __m128i block[MODEL_FRONT / MODEL_LANES] = {};
+};
+
+// The entry found by the search that gave `passed` has grown by step: so has
+// every sum that passed.
+inline void model_front_add(model_front_sums& s, const model_front_passed& passed, uint32_t step) {
     if (!s.spread) return;
-    const __m128i limit = lanes_fill(j);
-    const __m128i add = _mm_set1_epi16(static_cast<int16_t>(step));
+    const __m128i add = lanes_fill(step);
     for (uint32_t k = 0; k < MODEL_FRONT / MODEL_LANES; ++k) {
-        const __m128i before_j = _mm_cmpgt_epi16(limit, lanes_index(k * MODEL_LANES));
-        _mm_store_si128(front_block(s, k), _mm_add_epi16(front_load(s, k), _mm_andnot_si128(before_j, add)));
+        _mm_store_si128(front_block(s, k), _mm_add_epi16(front_load(s, k), _mm_and_si128(passed.block[k], add)));
     }
 }
 
-// As model_find_count, from the sums.
-inline model_hit model_front_find(const model_front_sums& s, const order0_model& m, uint32_t v) {
+// As model_find_count, from the sums; `lanes` gets the compare's lanes.
+inline model_hit model_front_find(const model_front_sums& s, const order0_model& m, uint32_t v, model_front_passed& lanes) {
     if (!s.spread) return model_find_count(m, v);
     const __m128i key = lanes_fill(v);
-    const __m128i low = _mm_packs_epi16(_mm_cmpgt_epi16(front_load(s, 0), key), _mm_cmpgt_epi16(front_load(s, 1), key));
-    const __m128i high = _mm_packs_epi16(_mm_cmpgt_epi16(front_load(s, 2), key), _mm_cmpgt_epi16(front_load(s, 3), key));
+    for (uint32_t k = 0; k < MODEL_FRONT / MODEL_LANES; ++k) lanes.block[k] = _mm_cmpgt_epi16(front_load(s, k), key);
+    const __m128i low = _mm_packs_epi16(lanes.block[0], lanes.block[1]);
+    const __m128i high = _mm_packs_epi16(lanes.block[2], lanes.block[3]);
     const uint32_t passed = static_cast<uint32_t>(_mm_movemask_epi8(low)) |
                             static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16;
     if (passed != 0) [[likely]] {
@@ -87,10 +97,11 @@ inline model_hit model_front_find(const model_front_sums& s, const order0_model&
 // Without vectors the search walks the table itself; there is nothing to
 // keep.
 struct model_front_sums {};
+struct model_front_passed {};
 
 inline void model_front_rebuild(model_front_sums&, const order0_model&) {}
-inline void model_front_add(model_front_sums&, uint32_t, uint32_t) {}
-inline model_hit model_front_find(const model_front_sums&, const order0_model& m, uint32_t v) {
+inline void model_front_add(model_front_sums&, const model_front_passed&, uint32_t) {}
+inline model_hit model_front_find(const model_front_sums&, const order0_model& m, uint32_t v, model_front_passed&) {
     return model_find_count(m, v);
 }
 #endif

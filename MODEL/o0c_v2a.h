@@ -72,27 +72,35 @@ inline void model_sort_entry(order0_model& m, uint32_t i) {
 // full sort would; the others stay put and the result is the same.
 //
 // With the 256-bit steps the grown entries among the first 16 or 32 are not
-// inserted one by one: those entries are sorted at once instead
-// (model_sort_first.h), which leaves them as their insertions would, and
-// the encoder indexes the entries sorted.
+// inserted one by one where MODEL_NETWORK_GROWN of them or more grew: those
+// entries are sorted at once instead (model_sort_first.h), which leaves them
+// as their insertions would, and the encoder indexes the entries sorted.
+// The network costs the same however few grew. On text a sort finds 10 to 25
+// of the 32 grown; where one byte dominates a sort comes with nearly every
+// new byte and finds one to three (skewed data), or five to seven
+// (kennedy.xls of the Canterbury corpus), which their insertions place for
+// less.
+constexpr uint32_t MODEL_NETWORK_GROWN = 8;
+
 template <model_positions P = model_positions::kept, class W = model_lanes8>
 inline void model_sort(order0_model& m) {
 #if defined(TALVORN_MODEL_AVX2)
     if constexpr (model_wide<W>) {
         constexpr uint64_t first16 = 0xFFFF;
         constexpr uint64_t first32 = 0xFFFFFFFF;
-        uint32_t sorted = 0;
-        if ((m.grown[0] & first32 & ~first16) != 0) {
-            model_sort_first32(m);
-            sorted = 32;
-        } else if ((m.grown[0] & first16) != 0) {
-            model_sort_first16(m);
-            sorted = 16;
+        if (static_cast<uint32_t>(std::popcount(m.grown[0] & first32)) >= MODEL_NETWORK_GROWN) {
+            uint32_t sorted = 16;
+            if ((m.grown[0] & first32 & ~first16) != 0) {
+                model_sort_first32(m);
+                sorted = 32;
+            } else {
+                model_sort_first16(m);
+            }
+            if constexpr (P == model_positions::kept) {
+                for (uint32_t k = 0; k < sorted; ++k) m.position[m.symbol[k]] = static_cast<uint16_t>(k);
+            }
+            m.grown[0] &= ~first32;
         }
-        if constexpr (P == model_positions::kept) {
-            for (uint32_t k = 0; k < sorted; ++k) m.position[m.symbol[k]] = static_cast<uint16_t>(k);
-        }
-        m.grown[0] &= ~first32;
     }
 #endif
     for (uint32_t w = 0; w < MODEL_GROWN_WORDS; ++w) {
@@ -183,21 +191,23 @@ inline uint32_t model_decode_byte(order0_model& m, model_front_sums& front, Code
         // coder may check: there the coder counts as in coder_get_freq.
         const coder_scaled s = coder.coder_scale(m.total_freq);
         if (s.code < (m.total_freq - m.esc_freq) * s.r) {
-            const model_bounds b = model_front_find_scaled<W>(front, m, s);
+            model_front_passed passed;
+            const model_bounds b = model_front_find_scaled<W>(front, m, s, passed);
             coder.coder_decode_bounds(b.lo, b.hi);
             model_count_seen<W>(m, b.j);
-            model_front_add(front, b.j, MODEL_SEEN_STEP);
+            model_front_add(front, passed, MODEL_SEEN_STEP);
             return m.symbol[b.j];
         }
         coder.coder_count(m.total_freq);
     } else {
         uint32_t v = coder.coder_get_freq(m.total_freq);
         if (v < m.total_freq - m.esc_freq) {
-            model_hit hit = model_front_find(front, m, v);
+            model_front_passed passed;
+            model_hit hit = model_front_find(front, m, v, passed);
             uint32_t freq = m.freq[hit.j];
             coder.coder_decode_update(hit.hi - freq, freq, m.total_freq);
             model_count_seen<W>(m, hit.j);
-            model_front_add(front, hit.j, MODEL_SEEN_STEP);
+            model_front_add(front, passed, MODEL_SEEN_STEP);
             return m.symbol[hit.j];
         }
     }
@@ -220,6 +230,8 @@ template <order0_coder Coder>
 [[gnu::target("avx2"), gnu::flatten]] void model_encode_run_avx2(Coder& coder);
 template <order0_coder Coder>
 [[gnu::target("avx2"), gnu::flatten]] void model_decode_run_avx2(Coder& coder);
+template <order0_coder Coder>
+[[gnu::target("avx2,bmi,bmi2,lzcnt"), gnu::flatten]] void model_decode_run_avx2_bmi(Coder& coder);
 #endif
 
 // Codes in_stream from its pos to its len into out_stream with `coder`, from
@@ -257,12 +269,19 @@ void encode_file(Coder& coder) {
 // payload: that is corrupt input, found after at most one output byte, well
 // inside the input's zero tail. A decoder that can check the payload's end
 // does so after the last byte. The width is chosen as in encode_file, by
-// the decoder's choice.
+// the decoder's choice, and with the 256-bit steps the loop built for the
+// bit-manipulation instructions where the processor runs them and the coder
+// takes it (takes_bmi_decode_loop).
 template <order0_coder Coder, class W = model_lanes8>
 void decode_file(Coder& coder) {
 #if defined(TALVORN_MODEL_AVX2)
     if constexpr (!model_wide<W>) {
-        if (model_widths().decode == model_width::lanes16) return model_decode_run_avx2(coder);
+        if (model_widths().decode == model_width::lanes16) {
+            if constexpr (takes_bmi_decode_loop<Coder>()) {
+                if (model_widths().decode_bmi) return model_decode_run_avx2_bmi(coder);
+            }
+            return model_decode_run_avx2(coder);
+        }
     }
 #endif
     order0_model m;
@@ -298,6 +317,13 @@ template <order0_coder Coder>
 
 template <order0_coder Coder>
 [[gnu::target("avx2"), gnu::flatten]] void model_decode_run_avx2(Coder& coder) {
+    decode_file<Coder, model_lanes16>(coder);
+}
+
+// The same loop for processors that also run BMI1, BMI2 and LZCNT
+// (model_width.h); everything inlined into it takes those instructions.
+template <order0_coder Coder>
+[[gnu::target("avx2,bmi,bmi2,lzcnt"), gnu::flatten]] void model_decode_run_avx2_bmi(Coder& coder) {
     decode_file<Coder, model_lanes16>(coder);
 }
 #endif

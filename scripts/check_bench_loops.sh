@@ -3,7 +3,8 @@
 # coder, its loops in talvorn_bench must be those of talvorn_<coder>
 # instruction for instruction (addresses aside): encode_file and
 # decode_file, which hold the loops of the 128-bit steps, and the loops of
-# the 256-bit steps where the build has them. Inlining
+# the 256-bit steps (the decoder's twice, with and without the
+# bit-manipulation instructions) where the build has them. Inlining
 # depends on what else a translation unit holds, so a change that puts more
 # beside a coder's loops in the bench can make its figures another program's.
 #
@@ -27,7 +28,8 @@ while read -r coder; do
     for symbol in "_Z11encode_fileI${#coder}${coder}12model_lanes8EvRT_" \
                   "_Z11decode_fileI${#coder}${coder}12model_lanes8EvRT_" \
                   "_Z21model_encode_run_avx2I${#coder}${coder}EvRT_" \
-                  "_Z21model_decode_run_avx2I${#coder}${coder}EvRT_"; do
+                  "_Z21model_decode_run_avx2I${#coder}${coder}EvRT_" \
+                  "_Z25model_decode_run_avx2_bmiI${#coder}${coder}EvRT_"; do
         loop=$(echo "$symbol" | c++filt)
         instructions "$build/talvorn_$coder" "$symbol" >"$work/program"
         instructions "$build/talvorn_bench" "$symbol" >"$work/bench"

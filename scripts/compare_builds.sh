@@ -15,9 +15,17 @@
 # the two builds: a speed-up is only one when every byte stays the same
 # (but for the coders given with -x, whose format the change alters).
 #
-# Usage: scripts/compare_builds.sh [options] BASE NEW FILE...
+# Each table ends with a summary: per coder and direction, the slowest and
+# the fastest row (the lowest and the highest ratio), and the slowest row of
+# all, so that a change measured on many inputs shows at once where it
+# loses.
+#
+# Usage: scripts/compare_builds.sh [options] BASE NEW INPUT...
 #   BASE, NEW   commits (anything git rev-parse takes), or "." for the
 #               working tree as it stands
+#   INPUT       a file, or a directory whose files (found below it, sorted)
+#               are each an input; an input is named by its file name, so
+#               no two may share one
 #   -r ROUNDS   rounds (default 5)
 #   -i RUNS     timed runs per bench run and per program (default 7)
 #   -c CPU      the CPU to pin every run to (default 2)
@@ -37,6 +45,8 @@
 #   -x CODERS   coders whose bytes the change is meant to alter (a new
 #               format): their sizes and files are not compared between
 #               the builds; every round trip is still checked
+#   -g          also the bench's built-in inputs, written to files (named
+#               builtin-KIND) by the base build's talvorn_generate
 #   -o DIR      where the builds are kept and reused (default
 #               ${TMPDIR:-/tmp}/talvorn-compare); a commit's build is
 #               reused, the working tree's is brought up to date
@@ -52,8 +62,9 @@ base_env=""
 new_env=""
 programs=""
 changed=""
+builtin=0
 out_dir="${TMPDIR:-/tmp}/talvorn-compare"
-while getopts r:i:c:b:B:N:e:n:p:x:o: opt; do
+while getopts r:i:c:b:B:N:e:n:p:x:go: opt; do
     case $opt in
         r) rounds=$OPTARG ;;
         i) runs=$OPTARG ;;
@@ -65,26 +76,38 @@ while getopts r:i:c:b:B:N:e:n:p:x:o: opt; do
         n) new_env=$OPTARG ;;
         p) programs=$(echo "$OPTARG" | tr ',' ' ') ;;
         x) changed=$(echo "$OPTARG" | tr ',' ' ') ;;
+        g) builtin=1 ;;
         o) out_dir=$OPTARG ;;
         *) sed -n '/^# Usage/,/^set -eu/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
-if [ $# -lt 3 ]; then
+if [ $# -lt 3 ] && { [ $# -lt 2 ] || [ "$builtin" -eq 0 ]; }; then
     sed -n '/^# Usage/,/^set -eu/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
     exit 2
 fi
 base_rev=$1
 new_rev=$2
 shift 2
-for f in "$@"; do
-    [ -f "$f" ] || { echo "not a file: $f" >&2; exit 2; }
-done
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$out_dir"
 work=$(mktemp -d "$out_dir/run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+
+# The inputs, one path a line, in $work/inputs: files as given, the files
+# below each directory sorted.
+: >"$work/inputs"
+for f in "$@"; do
+    if [ -d "$f" ]; then
+        find "$f" -type f | LC_ALL=C sort >>"$work/inputs"
+    elif [ -f "$f" ]; then
+        echo "$f" >>"$work/inputs"
+    else
+        echo "not a file or directory: $f" >&2
+        exit 2
+    fi
+done
 
 # Builds revision $1 with further CMake options $2; prints its build
 # directory. Builds with other options are kept apart.
@@ -114,6 +137,25 @@ build_rev() {
 echo "building $base_rev and $new_rev" >&2
 base_build=$(build_rev "$base_rev" "$base_cmake")
 new_build=$(build_rev "$new_rev" "$new_cmake")
+
+if [ "$builtin" -eq 1 ]; then
+    # The bench's built-in set: its kinds, sizes and seeds (bench/synthetic.cpp).
+    mkdir "$work/builtin"
+    seed=20241222
+    for kind in text skewed random runs; do
+        size=1048576
+        [ "$kind" = random ] && size=524288
+        "$base_build/talvorn_generate" "$kind" "$size" "$seed" "$work/builtin/builtin-$kind"
+        echo "$work/builtin/builtin-$kind" >>"$work/inputs"
+        seed=$((seed + 1))
+    done
+fi
+twice=$(while read -r f; do basename "$f"; done <"$work/inputs" | sort | uniq -d)
+if [ -n "$twice" ]; then
+    echo "inputs share a file name: $twice" >&2
+    exit 2
+fi
+[ -s "$work/inputs" ] || { echo "no inputs" >&2; exit 2; }
 
 # The build directory and the environment of build $1 (base or new).
 pick_build() {
@@ -167,7 +209,7 @@ round=1
 while [ "$round" -le "$rounds" ]; do
     echo "round $round of $rounds" >&2
     if [ $((round % 2)) -eq 1 ]; then order="base new"; else order="new base"; fi
-    for f in "$@"; do
+    while read -r f <&3; do
         for b in $order; do bench_run "$b" "$f"; done
         for coder in $programs; do
             for b in $order; do program_run "$b" "$coder" "$f"; done
@@ -175,7 +217,7 @@ while [ "$round" -le "$rounds" ]; do
             cmp -s "$work/base.$coder.$(basename "$f").packed" "$work/new.$coder.$(basename "$f").packed" ||
                 { echo "talvorn_$coder: the two builds write different files for $f" >&2; exit 1; }
         done
-    done
+    done 3<"$work/inputs"
     round=$((round + 1))
 done
 
@@ -211,8 +253,32 @@ print_table() {
                 split(order[k], p, " ")
                 eb = m[order[k] " encode base"]; en = m[order[k] " encode new"]
                 db = m[order[k] " decode base"]; dn = m[order[k] " decode new"]
+                if (eb == "" || en == "" || eb == 0 || en == 0) {  # a coder that one build lacks
+                    printf "%-24s %-10s %9s %9s %6s   %9s %9s %6s\n", p[1], p[2], shown(eb), shown(en), "-", shown(db), shown(dn), "-"
+                    continue
+                }
                 printf "%-24s %-10s %9.1f %9.1f %6.3f   %9.1f %9.1f %6.3f\n", p[1], p[2], eb, en, ratio(eb, en), db, dn, ratio(db, dn)
+                note(p[1], p[2], "encode", ratio(eb, en))
+                note(p[1], p[2], "decode", ratio(db, dn))
             }
+            print ""
+            for (k = 1; k <= ncoders; ++k) {
+                for (d = 1; d <= 2; ++d) {
+                    key = coders[k] " " (d == 1 ? "encode" : "decode")
+                    printf "%-10s %s: slowest %s %.3f, fastest %s %.3f\n", coders[k], (d == 1 ? "encode" : "decode"),
+                           low_in[key], low[key], high_in[key], high[key]
+                }
+            }
+            printf "slowest row: %s %s %s %.3f\n", worst_in, worst_coder, worst_dir, worst
+        }
+        function shown(x) { return x == "" ? "-" : sprintf("%.1f", x) }
+        # Keeps the lowest and highest ratio per coder and direction, and the lowest of all.
+        function note(input, coder, dir, x,    key) {
+            if (!(coder in coder_seen)) { coder_seen[coder]; coders[++ncoders] = coder }
+            key = coder " " dir
+            if (!(key in low) || x < low[key]) { low[key] = x; low_in[key] = input }
+            if (!(key in high) || x > high[key]) { high[key] = x; high_in[key] = input }
+            if (worst == "" || x < worst) { worst = x; worst_in = input; worst_coder = coder; worst_dir = dir }
         }'
 }
 

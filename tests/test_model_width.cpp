@@ -32,8 +32,10 @@ constexpr model_width n16 = model_width::lanes16;
 struct width_case {
     const char* forced;  // nullptr: unset
     bool wide_runs;
+    bool bmi_runs;
     model_width encode;
     model_width decode;
+    bool decode_bmi;
     const char* refusal_part;  // a part of the refusal, or nullptr
 };
 
@@ -44,25 +46,30 @@ TEST(ModelWidth, EachValueOnEachProcessor) {
 #else
     const char* unrunnable = "this build has no 256-bit steps";
 #endif
+    const bool pref_bmi = pref.decode == n16;  // with the bit-manipulation instructions there
     const width_case cases[] = {
-        {nullptr, true, pref.encode, pref.decode, nullptr},
-        {"", true, pref.encode, pref.decode, nullptr},
-        {"auto", true, pref.encode, pref.decode, nullptr},
-        {"128", true, n8, n8, nullptr},
-        {"256", true, n16, n16, nullptr},
-        {nullptr, false, n8, n8, nullptr},
-        {"auto", false, n8, n8, nullptr},
-        {"128", false, n8, n8, nullptr},
-        {"256", false, n8, n8, unrunnable},
-        {"512", true, pref.encode, pref.decode, "must be 128, 256 or auto"},
-        {"256 ", true, pref.encode, pref.decode, "must be 128, 256 or auto"},
-        {"AUTO", false, n8, n8, "must be 128, 256 or auto"},
+        {nullptr, true, true, pref.encode, pref.decode, pref_bmi, nullptr},
+        {nullptr, true, false, pref.encode, pref.decode, false, nullptr},
+        {"", true, true, pref.encode, pref.decode, pref_bmi, nullptr},
+        {"auto", true, true, pref.encode, pref.decode, pref_bmi, nullptr},
+        {"128", true, true, n8, n8, false, nullptr},
+        {"256", true, true, n16, n16, true, nullptr},
+        {"256", true, false, n16, n16, false, nullptr},
+        {nullptr, false, true, n8, n8, false, nullptr},
+        {"auto", false, false, n8, n8, false, nullptr},
+        {"128", false, false, n8, n8, false, nullptr},
+        {"256", false, true, n8, n8, false, unrunnable},
+        {"512", true, true, pref.encode, pref.decode, pref_bmi, "must be 128, 256 or auto"},
+        {"256 ", true, false, pref.encode, pref.decode, false, "must be 128, 256 or auto"},
+        {"AUTO", false, true, n8, n8, false, "must be 128, 256 or auto"},
     };
     for (const width_case& c : cases) {
-        SCOPED_TRACE(std::string(c.forced == nullptr ? "unset" : c.forced) + (c.wide_runs ? ", wide runs" : ""));
-        const model_width_choice got = model_width_choose(c.forced, c.wide_runs);
+        SCOPED_TRACE(std::string(c.forced == nullptr ? "unset" : c.forced) + (c.wide_runs ? ", wide runs" : "") +
+                     (c.bmi_runs ? ", BMI runs" : ""));
+        const model_width_choice got = model_width_choose(c.forced, c.wide_runs, c.bmi_runs);
         EXPECT_EQ(got.encode, c.encode);
         EXPECT_EQ(got.decode, c.decode);
+        EXPECT_EQ(got.decode_bmi, c.decode_bmi);
         if (c.refusal_part == nullptr) {
             EXPECT_EQ(got.refused, nullptr);
         } else {
