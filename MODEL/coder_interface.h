@@ -99,11 +99,14 @@ concept ending_decoder = order0_coder<C> && requires(const C& c) { c.coder_end_d
 // A decoder that measured faster in the 256-bit decode loop built for the
 // bit-manipulation instructions (MODEL/model_width.h) declares
 //   static constexpr bool bmi_decode_loop = true;
-// the others take the plain 256-bit loop on every processor.
+// the others take the plain 256-bit loop on every processor. A 32-bit build
+// takes the plain loop for every coder: the loop was measured with the
+// 64-bit build's sixteen registers only, and a second 256-bit decode loop
+// would take the 32-bit Windows programs past the size they keep.
 template <class C>
 constexpr bool takes_bmi_decode_loop() {
     if constexpr (requires { C::bmi_decode_loop; }) {
-        return C::bmi_decode_loop;
+        return sizeof(void*) == 8 && C::bmi_decode_loop;
     } else {
         return false;
     }

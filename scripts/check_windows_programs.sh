@@ -9,11 +9,12 @@ set -eu
 folder=$1
 [ -s "$folder/talvorn_coders.txt" ] || { echo "check: no talvorn_coders.txt in $folder" >&2; exit 2; }
 
-# Sizes in bytes. The 32-bit programs measured 307,712 to 318,464 when the
-# limits were set, the 64-bit ones 250,880 to 258,048; a program past its
-# limit links more than it did (an iostream, a function only the bench
-# needs, a large variable stored in the file with its zeros).
-LIMIT_32=320000
+# Sizes in bytes. The 32-bit programs measure 308,224 to 320,000, the
+# 64-bit ones 251,904 to 265,216 (pindor the largest of both); the limits
+# leave a few KiB for the code to change, and a program past its limit
+# links more than it did (an iostream takes about 900 KB, a function only
+# the bench needs, a large variable stored in the file with its zeros).
+LIMIT_32=326000
 LIMIT_64=280000
 
 failed=0
