@@ -50,8 +50,10 @@ TALVORN_AVX2 inline __m256i model_network_step(__m256i v) {
     } else {
         pair = _mm256_permute2x128_si256(v, v, 0x01);
     }
-    return _mm256_blend_epi32(_mm256_min_epu32(v, pair), _mm256_max_epu32(v, pair),
-                              model_network_larger_lanes(Base, K, J));
+    // A constant of its own: the blend's lanes must be an immediate even
+    // where nothing is folded (an unoptimised build).
+    constexpr int larger_lanes = model_network_larger_lanes(Base, K, J);
+    return _mm256_blend_epi32(_mm256_min_epu32(v, pair), _mm256_max_epu32(v, pair), larger_lanes);
 }
 
 // One step with j >= 8: vector x (entries from base) against vector y (the
