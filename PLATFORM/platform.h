@@ -3,8 +3,9 @@
 // file identity and size queries, the wide file names of Windows, the
 // streams' memory and the terminal test. What only the bench asks of it
 // (pinning, the processor's name, page faults) is in
-// PLATFORM/platform_bench.h. Of the rest, only driver/platform_output.cpp
-// (the target written beside and renamed) includes a platform header.
+// PLATFORM/platform_bench.h. Of the rest, only output/output_file_posix.cpp
+// and output/output_file_windows.cpp (the output files written beside and
+// renamed) include a platform header.
 #pragma once
 
 #include <cstdint>

@@ -22,7 +22,7 @@
 #include "bench/progress.h"
 #include "bench/report.h"
 #include "bench/report_json.h"
-#include "driver/output_file.h"
+#include "output/output_file.h"
 #include "PLATFORM/platform.h"
 #include "PLATFORM/platform_bench.h"
 
@@ -92,7 +92,7 @@ input_result measure_input(const bench_input& input, const bench_options& o, pro
 // An output file named by -o or --plot: created (not emptied) before
 // anything is measured, so that a bad path costs nothing, and written beside
 // and renamed onto its destination at the end, so that a failed run leaves an
-// earlier file as it was (driver/output_file.h).
+// earlier file as it was (output/output_file.h).
 struct bench_output {
     std::string path;  // empty: none
     output_file file;

@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "MODEL/coder_interface.h"
-#include "driver/output_file.h"
 #include "driver/timing.h"
+#include "output/output_file.h"
 
 enum class direction { encode, decode };
 

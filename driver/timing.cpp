@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "PLATFORM/platform.h"
-#include "driver/output_file.h"
+#include "output/output_file.h"
 
 namespace {
 
