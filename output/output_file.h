@@ -1,8 +1,9 @@
 // The output files of a run: each written beside its destination and renamed
-// onto it once whole, or on Linux, where that cannot be, into it in place.
-// What both platforms share is in output/output_file.cpp, each one's
-// replacement in output/output_file_posix.cpp and
-// output/output_file_windows.cpp (CMake compiles one of the two).
+// onto it once whole, or on Linux and other POSIX systems, where that cannot
+// be, into it in place. What both platforms share is in
+// output/output_file.cpp, each one's replacement in
+// output/output_file_posix.cpp and output/output_file_windows.cpp (CMake
+// compiles one of the two).
 #pragma once
 
 #include <cstddef>
@@ -22,8 +23,8 @@ enum class committed { both, not_first, not_second };
 // the destination. Until commit() succeeds the destination is as it was;
 // discard(), the destructor and every signal whose default would end the
 // process (on Windows every console event that ends it) remove the new file.
-// A path that names something other than a regular file on a disk is
-// written directly at commit(), since it cannot be replaced and must not be.
+// A path that names a device, a terminal or a pipe is written directly at
+// commit(), since it cannot be replaced and must not be.
 //
 // On Linux and other POSIX systems, prepare() first carries what decides who
 // may use the old file (owner and group, ACLs and the extended attributes
