@@ -9,8 +9,8 @@ set -eu
 folder=$1
 [ -s "$folder/talvorn_coders.txt" ] || { echo "check: no talvorn_coders.txt in $folder" >&2; exit 2; }
 
-# Sizes in bytes. The 32-bit programs measure 308,224 to 320,000, the
-# 64-bit ones 251,904 to 265,216 (pindor the largest of both); the limits
+# Sizes in bytes. The 32-bit programs measure 309,248 to 321,024, the
+# 64-bit ones 252,928 to 265,728 (pindor the largest of both); the limits
 # leave a few KiB for the code to change, and a program past its limit
 # links more than it did (an iostream takes about 900 KB, a function only
 # the bench needs, a large variable stored in the file with its zeros).
