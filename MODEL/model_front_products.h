@@ -53,7 +53,7 @@ inline model_bounds model_find_divided_from(const order0_model& m, uint32_t j, u
 
 // Bit k set where upto[k] * r > code, for the 32 sums; `passed` gets the
 // same as lanes.
-inline uint32_t front_passed_scaled(const model_front_sums& f, coder_scaled s, model_front_passed& passed) {
+inline uint32_t front_passed_scaled(model_lanes8, const model_front_sums& f, coder_scaled s, model_front_passed& passed) {
     const __m128i sign = _mm_set1_epi16(INT16_MIN);
     const __m128i r_low = _mm_set1_epi16(static_cast<int16_t>(s.r & 0xFFFF));
     const __m128i r_high = _mm_set1_epi16(static_cast<int16_t>(s.r >> 16));
@@ -104,18 +104,14 @@ TALVORN_AVX2 inline uint32_t front_passed_scaled(model_lanes16, const model_fron
 #endif
 
 // As model_front_find, by products; s.code must be below r times the sum of
-// the seen entries.
-template <class W>
-inline model_bounds model_front_find_scaled([[maybe_unused]] const model_front_sums& f, const order0_model& m, coder_scaled s,
-                                            [[maybe_unused]] model_front_passed& lanes) {
+// the seen entries. Called as model_front_find_scaled<W>, as the model's
+// other steps made of steps (o0c_v2a.h).
 #if defined(TALVORN_MODEL_SSE2)
+template <class W>
+inline model_bounds model_front_find_scaled(const model_front_sums& f, const order0_model& m, coder_scaled s,
+                                            model_front_passed& lanes) {
     if (f.spread) {
-        uint32_t passed;
-        if constexpr (model_wide<W>) {
-            passed = front_passed_scaled(W{}, f, s, lanes);
-        } else {
-            passed = front_passed_scaled(f, s, lanes);
-        }
+        const uint32_t passed = front_passed_scaled(W{}, f, s, lanes);
         if (passed != 0) [[likely]] {
             const uint32_t j = static_cast<uint32_t>(std::countr_zero(passed));
             const uint32_t hi = f.upto[j];
@@ -123,6 +119,11 @@ inline model_bounds model_front_find_scaled([[maybe_unused]] const model_front_s
         }
         return model_find_divided_from(m, MODEL_FRONT - 1, f.upto[MODEL_FRONT - 1], s);
     }
-#endif
     return model_find_scaled_from(m, 0, m.freq[0], s);
 }
+#else
+template <class W>
+inline model_bounds model_front_find_scaled(const model_front_sums&, const order0_model& m, coder_scaled s, model_front_passed&) {
+    return model_find_scaled_from(m, 0, m.freq[0], s);
+}
+#endif

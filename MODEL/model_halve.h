@@ -14,8 +14,8 @@ struct model_halving {
 
 // Halves the count of every seen entry. Entries past the seen ones have
 // count 0, which stays 0, so a vector may run over into them.
-inline model_halving model_halve_counts(order0_model& m) {
 #if defined(TALVORN_MODEL_SSE2)
+inline model_halving model_halve_counts(model_lanes8, order0_model& m) {
     // Lane sums stay below 2^15: at most 1028 for the halves, 32 for the ones.
     const __m128i one = _mm_set1_epi16(1);
     __m128i kept = _mm_setzero_si128();
@@ -28,7 +28,9 @@ inline model_halving model_halve_counts(order0_model& m) {
         lanes_store(m.freq + k, half);
     }
     return {lanes_sum(kept), lanes_sum(ones)};
+}
 #else
+inline model_halving model_halve_counts(model_scalar, order0_model& m) {
     model_halving h{0, 0};
     for (uint32_t k = 0; k < m.seen_count; ++k) {
         const uint32_t half = m.freq[k] / 2u;
@@ -37,8 +39,8 @@ inline model_halving model_halve_counts(order0_model& m) {
         m.freq[k] = static_cast<uint16_t>(half);
     }
     return h;
-#endif
 }
+#endif
 
 #if defined(TALVORN_MODEL_AVX2)
 TALVORN_AVX2 inline model_halving model_halve_counts(model_lanes16, order0_model& m) {

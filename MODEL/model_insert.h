@@ -1,4 +1,5 @@
-// The sort's step for one grown entry, on whole aligned vectors.
+// The sort's step for one grown entry, on whole aligned vectors (without
+// vectors, one entry at a time).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 // at the vector where the entries stop moving. Every vector is read and
 // written whole and aligned, so that each read takes its data from the
 // store before it.
-inline void model_insert_entry(order0_model& m, uint32_t i) {
+inline void model_insert_entry(model_lanes8, order0_model& m, uint32_t i) {
     if (i == 0 || m.freq[i - 1] >= m.freq[i]) return;  // the most common case: it stays
     const __m128i key_freq = lanes_fill(m.freq[i]);
     const __m128i key_symbol = lanes_fill(m.symbol[i]);
@@ -57,6 +58,19 @@ inline void model_insert_entry(order0_model& m, uint32_t i) {
         freq = freq_below;
         symbol = symbol_below;
     }
+}
+#else
+// The same, one entry a step.
+inline void model_insert_entry(model_scalar, order0_model& m, uint32_t i) {
+    const uint16_t symbol = m.symbol[i];
+    const uint16_t freq = m.freq[i];
+    uint32_t p = i;
+    for (; p > 0 && m.freq[p - 1] < freq; --p) {
+        m.symbol[p] = m.symbol[p - 1];
+        m.freq[p] = m.freq[p - 1];
+    }
+    m.symbol[p] = symbol;
+    m.freq[p] = freq;
 }
 #endif
 

@@ -20,8 +20,8 @@
 constexpr uint32_t MODEL_SCAN_HEAD = 32;
 
 // Sum of freq[0 .. j); j <= 256.
-inline uint32_t model_cum_before(const order0_model& m, uint32_t j) {
 #if defined(TALVORN_MODEL_SSE2)
+inline uint32_t model_cum_before(model_lanes8, const order0_model& m, uint32_t j) {
     // A lane counts while its entry's index is below j. Every lane sum stays
     // below the total, far from 2^15.
     const __m128i limit = lanes_fill(j);
@@ -32,12 +32,14 @@ inline uint32_t model_cum_before(const order0_model& m, uint32_t j) {
     for (uint32_t i = 0; i < MODEL_SCAN_HEAD; i += MODEL_LANES) acc = _mm_add_epi16(acc, counts_before_j(i));
     for (uint32_t i = MODEL_SCAN_HEAD; i < j; i += MODEL_LANES) acc = _mm_add_epi16(acc, counts_before_j(i));
     return lanes_sum(acc);
+}
 #else
+inline uint32_t model_cum_before(model_scalar, const order0_model& m, uint32_t j) {
     uint32_t cum = 0;
     for (uint32_t i = 0; i < j; ++i) cum += m.freq[i];
     return cum;
-#endif
 }
+#endif
 
 #if defined(TALVORN_MODEL_AVX2)
 // The counts of freq[i .. i + 16) whose index is below limit's lanes.

@@ -92,29 +92,43 @@ TALVORN_AVX2 inline uint32_t wide_sum(__m256i v) {
 }
 #endif
 
-// The width of a loop's vector steps: a template argument of the model's
-// steps, and the first argument of the 256-bit forms (the 128-bit and scalar
-// forms take none, so that their code is what it is without the choice).
-struct model_lanes8 {};   // SSE2, or the scalar form
-struct model_lanes16 {};  // AVX2
+// The width of a loop's steps, a tag that every step takes as its first
+// argument, so that one call, f(W{}, ...), serves every width: model_scalar
+// (one entry a step), model_lanes8 (SSE2), model_lanes16 (AVX2). The build
+// decides which exist, beside the steps of that width: model_scalar where it
+// has no vectors, model_lanes8 where it has SSE2, model_lanes16 where it also
+// has AVX2. model_narrow is the width of the loops every processor of the
+// build runs.
+#if defined(TALVORN_MODEL_SSE2)
+struct model_lanes8 {};
+using model_narrow = model_lanes8;
+#else
+struct model_scalar {};
+using model_narrow = model_scalar;
+#endif
+#if defined(TALVORN_MODEL_AVX2)
+struct model_lanes16 {};
+#endif
 
+// Whether W is the 256-bit width, which the loops of the other widths hand
+// their run to where it is chosen (o0c_v2a.h).
 template <class W>
-inline constexpr bool model_wide = std::is_same_v<W, model_lanes16>;
+inline constexpr bool model_wide = !std::is_same_v<W, model_narrow>;
 
 // Adds `step` to lanes[j], lanes being 32-byte aligned. With vectors the
 // whole aligned vector holding it is rewritten: the sums that follow read
 // that same vector, and a load can take its data from a store still in
 // flight only when the store covers the load. After a narrower store it
 // would wait until the store had reached the cache.
-inline void lanes_add_at(uint16_t* lanes, uint32_t j, uint32_t step) {
 #if defined(TALVORN_MODEL_SSE2)
+inline void lanes_add_at(model_lanes8, uint16_t* lanes, uint32_t j, uint32_t step) {
     __m128i* block = reinterpret_cast<__m128i*>(lanes + (j & ~(MODEL_LANES - 1)));
     const __m128i at = _mm_cmpeq_epi16(lanes_index(0), lanes_fill(j % MODEL_LANES));
     _mm_store_si128(block, _mm_add_epi16(_mm_load_si128(block), _mm_and_si128(at, _mm_set1_epi16(static_cast<int16_t>(step)))));
-#else
-    lanes[j] = static_cast<uint16_t>(lanes[j] + step);
-#endif
 }
+#else
+inline void lanes_add_at(model_scalar, uint16_t* lanes, uint32_t j, uint32_t step) { lanes[j] = static_cast<uint16_t>(lanes[j] + step); }
+#endif
 
 #if defined(TALVORN_MODEL_AVX2)
 TALVORN_AVX2 inline void lanes_add_at(model_lanes16, uint16_t* lanes, uint32_t j, uint32_t step) {

@@ -27,10 +27,9 @@
 // entries up by byte; the decoder's steps leave the index alone.
 enum class model_positions { kept, ignored };
 
-// W, a template argument of the steps below, is the width of their vector
-// steps (model_lanes8 or model_lanes16, model_vector.h). The 256-bit forms
-// are called with its tag; the 128-bit ones as in a build without the
-// 256-bit forms, so that their loops compile to the very same code.
+// W, a template argument of the steps below, is the width of the steps they
+// are made of, each of which takes its tag first: f(W{}, ...)
+// (model_vector.h).
 
 template <model_positions P>
 inline void model_put(order0_model& m, uint32_t j, uint32_t symbol, uint32_t freq) {
@@ -46,16 +45,10 @@ inline void model_put(order0_model& m, uint32_t j, uint32_t symbol, uint32_t fre
 // pass over the index measured slower there.
 template <model_positions P, class W>
 inline void model_sort_entry(order0_model& m, uint32_t i) {
-#if defined(TALVORN_MODEL_SSE2)
     if constexpr (P == model_positions::ignored) {
-        if constexpr (model_wide<W>) {
-            model_insert_entry(W{}, m, i);
-        } else {
-            model_insert_entry(m, i);
-        }
+        model_insert_entry(W{}, m, i);
         return;
     }
-#endif
     const uint32_t symbol = m.symbol[i];
     const uint32_t freq = m.freq[i];
     uint32_t p = i;
@@ -82,7 +75,9 @@ inline void model_sort_entry(order0_model& m, uint32_t i) {
 // less.
 constexpr uint32_t MODEL_NETWORK_GROWN = 8;
 
-template <model_positions P = model_positions::kept, class W = model_lanes8>
+// The network's part stays written out here: as a step of its own, even
+// forced inline, it reordered the instructions of most 256-bit loops.
+template <model_positions P = model_positions::kept, class W = model_narrow>
 inline void model_sort(order0_model& m) {
 #if defined(TALVORN_MODEL_AVX2)
     if constexpr (model_wide<W>) {
@@ -115,15 +110,10 @@ inline void model_sort(order0_model& m) {
 // 1 to the escape before the escape itself is halved (rounded up). After the
 // sort the seen entries are in descending order, so those that fall to 0 are
 // the last of them and stay where they are, as the first unseen entries.
-template <model_positions P = model_positions::kept, class W = model_lanes8>
+template <model_positions P = model_positions::kept, class W = model_narrow>
 inline void model_rescale(order0_model& m) {
     model_sort<P, W>(m);
-    model_halving h;
-    if constexpr (model_wide<W>) {
-        h = model_halve_counts(W{}, m);
-    } else {
-        h = model_halve_counts(m);
-    }
+    model_halving h = model_halve_counts(W{}, m);  // not const: GCC 12 then reorders two 256-bit loops
     m.seen_count -= h.dropped;
     m.esc_freq += h.dropped;
     m.esc_freq -= m.esc_freq / 2;
@@ -131,7 +121,7 @@ inline void model_rescale(order0_model& m) {
 }
 
 // Entry j (freq 0) becomes the newest seen entry.
-template <model_positions P = model_positions::kept, class W = model_lanes8>
+template <model_positions P = model_positions::kept, class W = model_narrow>
 inline void model_add_symbol(order0_model& m, uint32_t j) {
     m.esc_freq += MODEL_NEW_FREQ;
     m.total_freq += MODEL_SEEN_STEP;
@@ -143,30 +133,22 @@ inline void model_add_symbol(order0_model& m, uint32_t j) {
     model_sort<P, W>(m);
 }
 
-template <class W = model_lanes8>
+template <class W = model_narrow>
 inline void model_count_seen(order0_model& m, uint32_t j) {
-    if constexpr (model_wide<W>) {
-        lanes_add_at(W{}, m.freq, j, MODEL_SEEN_STEP);
-    } else {
-        lanes_add_at(m.freq, j, MODEL_SEEN_STEP);
-    }
+    lanes_add_at(W{}, m.freq, j, MODEL_SEEN_STEP);
     m.total_freq += MODEL_SEEN_STEP;
     model_mark_grown(m, j);
 }
 
 // Codes one byte: one interval for a seen byte, two for a new one (the escape,
 // then the byte's position among the unseen entries).
-template <class W = model_lanes8, order0_coder Coder>
+template <class W = model_narrow, order0_coder Coder>
 inline void model_encode_byte(order0_model& m, Coder& coder, uint32_t b) {
     if (m.total_freq > MODEL_MAX_TOTAL) model_rescale<model_positions::kept, W>(m);
     uint32_t j = model_position_of(m, b);
     uint32_t freq = m.freq[j];
     if (freq != 0) {
-        if constexpr (model_wide<W>) {
-            coder.coder_encode(model_cum_before(W{}, m, j), freq, m.total_freq);
-        } else {
-            coder.coder_encode(model_cum_before(m, j), freq, m.total_freq);
-        }
+        coder.coder_encode(model_cum_before(W{}, m, j), freq, m.total_freq);
         model_count_seen<W>(m, j);
     } else {
         // Every seen entry lies in front of j: the escape starts at their sum.
@@ -179,7 +161,7 @@ inline void model_encode_byte(order0_model& m, Coder& coder, uint32_t b) {
 // Decodes one byte; throws corrupt_input when the index of a new byte lies
 // outside the unseen entries or selects the never-coded symbol 256. `front`
 // holds the running sums of m's front (model_front_sums.h) and is kept so.
-template <class W = model_lanes8, order0_coder Coder>
+template <class W = model_narrow, order0_coder Coder>
 inline uint32_t model_decode_byte(order0_model& m, model_front_sums& front, Coder& coder) {
     if (m.total_freq > MODEL_MAX_TOTAL) {
         model_rescale<model_positions::ignored, W>(m);
@@ -236,15 +218,15 @@ template <order0_coder Coder>
 
 // Codes in_stream from its pos to its len into out_stream with `coder`, from
 // its coder_init_encoder to its coder_flush; `coder` then holds the final
-// state. With the 128-bit steps (W = model_lanes8) it first hands the run to
-// the loop of the 256-bit steps where the encoder's choice of width takes
-// them (model_width.h).
+// state. With the steps every processor of the build runs (W =
+// model_narrow) it first hands the run to the loop of the 256-bit steps
+// where the encoder's choice of width takes them (model_width.h).
 //
 // The loop runs on a local copy of the coder: the byte stores of put_byte
 // may alias any object the compiler cannot see to be local, so a coder
 // reached through the reference would be reloaded after every byte written.
 // The copy goes back when the loop ends.
-template <order0_coder Coder, class W = model_lanes8>
+template <order0_coder Coder, class W = model_narrow>
 void encode_file(Coder& coder) {
 #if defined(TALVORN_MODEL_AVX2)
     if constexpr (!model_wide<W>) {
@@ -272,7 +254,7 @@ void encode_file(Coder& coder) {
 // the decoder's choice, and with the 256-bit steps the loop built for the
 // bit-manipulation instructions where the processor runs them and the coder
 // takes it (takes_bmi_decode_loop).
-template <order0_coder Coder, class W = model_lanes8>
+template <order0_coder Coder, class W = model_narrow>
 void decode_file(Coder& coder) {
 #if defined(TALVORN_MODEL_AVX2)
     if constexpr (!model_wide<W>) {

@@ -2,11 +2,12 @@
 # Checks that talvorn_bench times the very loops the programs run: for every
 # coder, its loops in talvorn_bench must be those of talvorn_<coder>
 # instruction for instruction (addresses aside): encode_file and
-# decode_file, which hold the loops of the 128-bit steps, and the loops of
-# the 256-bit steps (the decoder's twice, with and without the
-# bit-manipulation instructions) where the build has them. Inlining
-# depends on what else a translation unit holds, so a change that puts more
-# beside a coder's loops in the bench can make its figures another program's.
+# decode_file, which hold the loops of the 128-bit steps (the scalar ones
+# in a build without vectors), and the loops of the 256-bit steps (the
+# decoder's twice, with and without the bit-manipulation instructions)
+# where the build has them. Inlining depends on what else a translation
+# unit holds, so a change that puts more beside a coder's loops in the bench
+# can make its figures another program's.
 #
 # Usage: scripts/check_bench_loops.sh BUILD_DIR
 set -eu
@@ -19,14 +20,20 @@ instructions() {
         sed 's/^ *[0-9a-f]*:[[:space:]]*//; s/ *[0-9a-f]\{1,\} <[^>]*>/ TARGET/g; s/0x[0-9a-f]*(%rip)/RIP/g; s/#.*//'
 }
 
+# The tag of the loops every processor of the build runs (model_narrow,
+# MODEL/model_vector.h): the 128-bit one, or the scalar one in a build
+# without vectors.
+narrow=12model_lanes8
+if nm "$build/talvorn_bench" | grep -q '12model_scalarEvRT_'; then narrow=12model_scalar; fi
+
 status=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 while read -r coder; do
     # The mangled names of the loops with coder: the length of each name
     # before it, so that clrf does not also match clrf_m.
-    for symbol in "_Z11encode_fileI${#coder}${coder}12model_lanes8EvRT_" \
-                  "_Z11decode_fileI${#coder}${coder}12model_lanes8EvRT_" \
+    for symbol in "_Z11encode_fileI${#coder}${coder}${narrow}EvRT_" \
+                  "_Z11decode_fileI${#coder}${coder}${narrow}EvRT_" \
                   "_Z21model_encode_run_avx2I${#coder}${coder}EvRT_" \
                   "_Z21model_decode_run_avx2I${#coder}${coder}EvRT_" \
                   "_Z25model_decode_run_avx2_bmiI${#coder}${coder}EvRT_"; do

@@ -253,7 +253,7 @@ void expect_tables_match_after_every_byte() {
     }
 }
 
-TEST(ModelOracle, TableMatchesAfterEveryByte) { expect_tables_match_after_every_byte<model_lanes8>(); }
+TEST(ModelOracle, TableMatchesAfterEveryByte) { expect_tables_match_after_every_byte<model_narrow>(); }
 
 #if defined(TALVORN_MODEL_AVX2)
 // The loops take these steps wherever the processor runs them, so they are
@@ -303,7 +303,7 @@ void expect_scaled_decoder_matches() {
     });
 }
 
-TEST(ModelOracle, ScaledDecoderIntervalsAndBytesMatch) { expect_scaled_decoder_matches<model_lanes8>(); }
+TEST(ModelOracle, ScaledDecoderIntervalsAndBytesMatch) { expect_scaled_decoder_matches<model_narrow>(); }
 
 #if defined(TALVORN_MODEL_AVX2)
 TEST(ModelOracle, ScaledDecoderIntervalsAndBytesMatchWith256BitSteps) {
