@@ -13,6 +13,7 @@
 #include "PLATFORM/platform_bench.h"
 #include "bench/coder_memory.h"
 #include "bench/measure.h"
+#include "bench/span_clock.h"
 #include "container/container.h"
 #include "container/source_file.h"
 

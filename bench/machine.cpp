@@ -1,7 +1,6 @@
 #include "bench/machine.h"
 
 #include <chrono>
-#include <fmt/format.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -9,7 +8,7 @@
 
 #include "MODEL/model_width.h"
 #include "PLATFORM/platform_bench.h"
-#include "bench/timing_stats.h"
+#include "bench/span_clock.h"
 
 #ifndef TALVORN_BENCH_FLAGS
 #define TALVORN_BENCH_FLAGS "unknown flags"
@@ -119,14 +118,4 @@ machine_facts describe_machine(int pinned_cpu) {
 void finish_machine(machine_facts& m) {
     m.load_end = load_average();
     m.peak_resident_bytes = peak_resident_bytes();
-}
-
-std::vector<std::string> machine_warnings(const machine_facts& m) {
-    const double busy = m.processors / 2.0;
-    const auto above = [&](const std::optional<double>& load) { return load && *load > busy; };
-    if (m.processors == 0 || (!above(m.load_start) && !above(m.load_end))) return {};
-    const auto shown = [](const std::optional<double>& load) { return load ? fmt::format("{:.2f}", *load) : "unknown"; };
-    return {fmt::format("warning: a busy machine: load average {} at the start, {} at the end, on {} processors; "
-                        "figures drift, compare with care",
-                        shown(m.load_start), shown(m.load_end), m.processors)};
 }

@@ -3,15 +3,10 @@
 // and boost, load, the process's peak memory) where the system tells them.
 #pragma once
 
-#include <string>
-#include <vector>
 
-#include "bench/results.h"
+#include "bench/records.h"
 
 // The facts at the start of a run pinned to `pinned_cpu` (-1: not pinned).
 machine_facts describe_machine(int pinned_cpu);
 // The facts at its end: the load average, the peak resident memory.
 void finish_machine(machine_facts& m);
-// A line when the load average at the start or the end of the run was above
-// half the processors.
-std::vector<std::string> machine_warnings(const machine_facts& m);

@@ -12,6 +12,7 @@
 #include "IOLIB/io_ramd.h"
 #include "MODEL/model_width.h"
 #include "bench/bench_coders.h"
+#include "bench/coder_memory.h"
 #include "bench/compare.h"
 #include "bench/entropy.h"
 #include "bench/inputs.h"
@@ -233,6 +234,7 @@ int main(int argc, char** argv) {
     bench_results results;
     results.plan = o.plan;
     results.machine = describe_machine(o.cpu);
+    results.model_bytes = {MODEL_ENCODE_BYTES, MODEL_DECODE_BYTES};
     try {
         for (size_t i = 0; i < inputs.size(); ++i) {
             progress.show(i + 1, inputs.size(), inputs[i].name, "loading");

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,19 +12,10 @@
 #include "bench/coder_alone.h"
 #include "bench/interval_trace.h"
 #include "bench/loss_split.h"
+#include "bench/records.h"
+#include "bench/span_clock.h"
 #include "bench/timing_stats.h"
 #include "container/container.h"
-
-struct run_plan {
-    uint32_t warmup = 1;      // runs made and checked, but not timed
-    uint32_t iterations = 5;  // timed runs, when min_seconds is 0
-    double min_seconds = 0;   // else: timed runs until each direction has taken this long
-    bool verify = true;       // compare every decoded run with the input
-    // Interleaved: the measurements of an input take their timed runs in
-    // rounds, one run each a round, so that a slow phase of the machine falls
-    // on every coder alike; else each takes all its runs back to back.
-    bool interleave = false;
-};
 
 // The runs of one measurement so far, kept between its turns: one turn for
 // all its runs back to back, or one turn a round when interleaved.
@@ -33,35 +23,6 @@ struct measured_runs {
     uint32_t made = 0;  // runs made, the untimed ones included
     span_samples encode;
     span_samples decode;
-};
-
-// Bytes of one coder's runs.
-struct coder_memory {
-    uint64_t state_bytes = 0;        // the coder's state (coder_state_bytes)
-    uint64_t encode_peak_bytes = 0;  // a cold run's buffers, the model and the coder, as a program holds them
-    uint64_t decode_peak_bytes = 0;
-};
-
-struct coder_measurement {
-    std::string coder;
-    uint64_t container_bytes = 0;  // header and payload, as the program writes them
-    uint64_t intervals = 0;        // model_only: intervals per encode run; else 0
-    span_summary encode;
-    span_summary decode;
-    span_summary alone_encode;  // the coder alone on the recorded intervals
-    span_summary alone_decode;
-    loss_split loss;  // the loss over the ideal: fixed, and growing with the intervals
-    span_summary cold_encode;  // as a program runs: the source read, fresh buffers
-    span_summary cold_decode;
-    double cold_encode_faults = 0;  // page faults per cold run
-    double cold_decode_faults = 0;
-    coder_memory memory;
-};
-
-// A round trip that did not give back the input, or an encoder whose output
-// changed from one run to the next: the numbers cannot be trusted.
-struct verification_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
 };
 
 // The buffers of one input, and the switching of the process-wide streams

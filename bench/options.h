@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/change_test.h"
-#include "bench/measure.h"
+#include "bench/records.h"
 #include "bench/report.h"
 
 struct bench_options {

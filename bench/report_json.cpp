@@ -2,7 +2,6 @@
 // measurements with the derived figures beside them.
 #include "bench/report_json.h"
 
-#include "bench/coder_memory.h"
 #include "bench/report.h"
 #include "bench/report_rows.h"
 
@@ -116,7 +115,7 @@ json results_json(const bench_results& results) {
                                        {"end", optional_number(results.machine.load_end)}}},
                      {"peak_resident_bytes", results.machine.peak_resident_bytes == 0
                                                  ? json(nullptr) : json(results.machine.peak_resident_bytes)}}},
-        {"model_memory", {{"encode_bytes", MODEL_ENCODE_BYTES}, {"decode_bytes", MODEL_DECODE_BYTES}}},
+        {"model_memory", {{"encode_bytes", results.model_bytes.encode_bytes}, {"decode_bytes", results.model_bytes.decode_bytes}}},
         {"units", {{"size", "bytes of the compressed file: 4-byte header and payload"},
                    {"mb_s", "10^6 input bytes per second"},
                    {"ideal", "sum of log2(tot / freq) over the model's intervals, in bits; as a container rounded up "

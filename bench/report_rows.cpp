@@ -2,9 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "bench/coder_memory.h"
-#include "bench/machine.h"
-
 namespace {
 
 using set = column_set;
@@ -140,6 +137,18 @@ void add_rows(const input_result& r, bool total, std::vector<report_row>& rows) 
     }
 }
 
+// A line when the load average at the start or the end of the run was above
+// half the processors.
+std::vector<std::string> machine_warnings(const machine_facts& m) {
+    const double busy = m.processors / 2.0;
+    const auto above = [&](const std::optional<double>& load) { return load && *load > busy; };
+    if (m.processors == 0 || (!above(m.load_start) && !above(m.load_end))) return {};
+    const auto shown = [](const std::optional<double>& load) { return load ? fmt::format("{:.2f}", *load) : "unknown"; };
+    return {fmt::format("warning: a busy machine: load average {} at the start, {} at the end, on {} processors; "
+                        "figures drift, compare with care",
+                        shown(m.load_start), shown(m.load_end), m.processors)};
+}
+
 }  // namespace
 
 const std::array<column_info, COLUMN_COUNT>& columns() { return COLUMNS; }
@@ -188,7 +197,7 @@ std::vector<std::string> report_legend(const bench_results& results) {
                     "model: the loops with a coder that only counts");
     lines.push_back(fmt::format("memory: the coder's state; peak: a cold run's buffers, the model's tables ({} B "
                                 "encoding, {} decoding) and the coder",
-                                MODEL_ENCODE_BYTES, MODEL_DECODE_BYTES));
+                                results.model_bytes.encode_bytes, results.model_bytes.decode_bytes));
     const machine_facts& m = results.machine;
     lines.push_back(fmt::format("machine: {}; TSC {:.3f} GHz; {}; {}; {}", m.cpu, m.tsc_hz / 1e9,
                                 m.pinned_cpu < 0 ? "not pinned" : fmt::format("pinned to CPU {}", m.pinned_cpu),

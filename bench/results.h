@@ -1,51 +1,12 @@
-// What a bench run found, per input and over all inputs, and the figures
-// derived from it for every output format.
+// The figures derived from what a bench run found (bench/records.h), for
+// every output format: the total, the rounds, ratios, speeds and losses.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
-#include "bench/measure.h"
-
-struct input_result {
-    std::string name;
-    uint64_t length = 0;
-    double entropy_bits_per_byte = 0;
-    double entropy_bytes = 0;  // implied size: entropy * length / 8
-    uint64_t intervals = 0;    // the model's interval stream: its length
-    double ideal_bits = 0;     // and its information content, sum of log2(tot / freq)
-    span_summary copy;         // memcpy of the input
-    coder_measurement model;   // the loops with the model_only coder
-    std::vector<coder_measurement> coders;
-};
-
-struct machine_facts {
-    std::string cpu;     // the processor's name, and its family and model numbers
-    double tsc_hz = 0;   // the time-stamp counter's rate, measured against the clock
-    int pinned_cpu = -1;  // the processor the bench ran on (--cpu); -1: any
-    std::string compiler;
-    std::string flags;
-    unsigned encode_width = 0;  // bits of the model's vector steps each loop took (model_width.h)
-    unsigned decode_width = 0;
-    // Empty where the system does not say.
-    std::string kernel;
-    std::string microcode;
-    std::string governor;  // the pinned processor's (else processor 0's) frequency governor
-    std::string boost;     // "on", "off"
-    unsigned processors = 0;             // online
-    std::optional<double> load_start;    // load average over a minute, at the start
-    std::optional<double> load_end;      // and at the end
-    uint64_t peak_resident_bytes = 0;    // the process's, at the end; 0: unknown
-};
-
-struct bench_results {
-    std::vector<input_result> inputs;
-    input_result total;  // sums over the inputs; valid when inputs is not empty
-    run_plan plan;
-    machine_facts machine;
-};
+#include "bench/records.h"
 
 // The total over `inputs`: lengths, sizes, implied sizes and the timings
 // (medians and bests) summed, so speeds are total bytes over total time.

@@ -23,17 +23,6 @@ struct span_summary {
     std::vector<double> cycles;
 };
 
-// One reading of the wall clock and the cycle counter.
-struct span_start {
-    double seconds;
-    uint64_t cycles;
-};
-
-span_start span_begin();
-// Adds the span since `start` to `samples`; the counter is read before the
-// clock so that the cycle span lies inside the time span.
-void span_end(const span_start& start, span_samples& samples);
-
 // The median (mean of the two middle values for an even count), the minimum
 // and the median absolute deviation; all zero for no samples.
 span_summary summarize(const span_samples& samples);

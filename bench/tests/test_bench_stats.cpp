@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/results.h"
+#include "bench/span_clock.h"
 #include "bench/timing_stats.h"
 
 namespace {
