@@ -1,6 +1,6 @@
 // File names on Windows: the programs carry every path as UTF-8 and hand it
 // to the system's wide (UTF-16) calls, so that any name survives. Used only
-// by the Windows code of PLATFORM/platform.cpp and of the output files
+// by PLATFORM/platform_windows.cpp and the Windows code of the output files
 // (output/output_file_windows.cpp).
 #pragma once
 
