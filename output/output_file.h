@@ -30,11 +30,12 @@ enum class committed { both, not_first, not_second };
 // may use the old file (owner and group, ACLs and the extended attributes
 // that are not about the old bytes, then the permission bits), so that the
 // write clears what a write by this user clears. The destination is opened
-// for writing (not created, not truncated) before anything else, and on
-// Linux once more as the shell's '>' opens it, so the system decides whether
-// this user may write it as it does for '>': a read-only file, a FIFO nobody
-// reads, a link the kernel's link protection refuses, another user's file or
-// FIFO that fs.protected_regular or fs.protected_fifos keeps are refused.
+// for writing (not created, not truncated) before anything else, and once
+// more as the shell's '>' opens it (with O_CREAT), so the system decides
+// whether this user may write it as it does for '>': a read-only file, a
+// FIFO nobody reads, a link the kernel's link protection refuses, and on
+// Linux another user's file or FIFO that fs.protected_regular or
+// fs.protected_fifos keeps are refused.
 // Through a symbolic link the file it leads to is the one replaced (a
 // dangling link's destination is created); on Linux each link is read
 // through a descriptor of its directory and followed only where the kernel

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -609,9 +610,15 @@ void output_file::settle() {
 }
 
 committed commit_in_order(output_file& first, output_file& second) {
-    signals_held held;
+    std::optional<signals_held> held(std::in_place);
     if (!first.commit_undoably()) return committed::not_first;
-    if (second.commit()) {
+    // A target written directly (a pipe, a FIFO, a terminal) waits on its
+    // reader, for good if the reader stops: the ending signals must still
+    // end such a run, and its bytes cannot be taken back anyway.
+    if (second.way_ == output_file::writing::directly) held.reset();
+    const bool written = second.commit();
+    if (!held) held.emplace();
+    if (written) {
         first.settle();
         return committed::both;
     }

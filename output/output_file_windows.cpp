@@ -20,9 +20,6 @@ wchar_t pending_path[PENDING_SLOTS][PENDING_PATH_CHARS];
 // of console events on a thread of its own, and the worst a race can leave
 // is one stray new file (a file the handler removes before its rename is
 // reported as not written; the target stays as it was).
-struct signals_held {
-    signals_held() {}
-};
 
 // A file that another process holds open for a moment (another run
 // replacing the same target, a virus scanner, an indexer) refuses to be
@@ -195,7 +192,6 @@ bool output_file::create(const char* path) {
             break;
     }
     install_signal_handlers();
-    signals_held held;
     int slot = free_slot();
     if (slot < 0) return false;
     std::string directory, name;
@@ -227,7 +223,6 @@ bool output_file::commit() {
         return std::fclose(f) == 0 && written;
     }
     bool closed = std::fclose(f) == 0;
-    signals_held held;
     bool replaced = closed && replace_file(pending_path[slot_], destination_);
     if (!replaced) remove_pending(slot_);
     pending_live[slot_] = 0;
@@ -241,7 +236,6 @@ void output_file::discard() {
     file_ = nullptr;
     way_ = writing::nothing;
     if (slot_ < 0) return;
-    signals_held held;
     remove_pending(slot_);
     pending_live[slot_] = 0;
     slot_ = -1;

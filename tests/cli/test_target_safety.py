@@ -1089,6 +1089,36 @@ class FileSystems(ScratchTest):
         self.assertIn("Cannot create target file\n", out)
         self.assertEqual(sorted(os.listdir(self.dir)), ["text"])
 
+    @unittest.skipUnless(NATIVE_POSIX, "needs /proc to see the program wait on its reader")
+    def test_r_run_waiting_on_a_fifo_reader_can_be_stopped(self):
+        # With /r, a target written directly (here a FIFO whose reader never
+        # reads) is written after "rkgraph.tim" is in place; a run waiting on
+        # that reader must still end on SIGTERM, as it does without /r.
+        self.write("noise", os.urandom(1 << 20))
+        os.mkfifo(self.path("out"))
+        reader = os.open(self.path("out"), os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        proc = subprocess.Popen([program_path(ANY_CODER), "/r", "noise", "out"], cwd=self.dir,
+                                stdout=subprocess.DEVNULL, env=UNTRACED_LEAK_CHECK)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        deadline = time.monotonic() + 60
+        waiting = False
+        while not waiting and proc.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.01)
+            try:
+                with open("/proc/%d/wchan" % proc.pid) as f:
+                    waiting = "pipe_write" in f.read()
+            except OSError:
+                break
+        if not waiting:
+            self.skipTest("the program was not seen waiting on its reader (no /proc wchan here)")
+        proc.send_signal(signal.SIGTERM)
+        try:
+            status = proc.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.fail("the run waiting on its reader did not end on SIGTERM")
+        self.assertEqual(status, -signal.SIGTERM)
+
     @unittest.skipUnless(NATIVE_POSIX, "needs strace")
     def test_rkgraph_tim_goes_into_place_just_before_the_target(self):
         # Both whole before either is renamed, "rkgraph.tim" first: a run
