@@ -7,12 +7,13 @@
 // whether a run of one set tends to be slower than a run of the other, so a
 // single outlier moves it by one rank at most, it assumes no distribution
 // (timings are skewed, with a long slow tail), and its exact distribution
-// holds the stated error rate for as few as 3 runs a side, where a t-test's
-// does not. The ratio is the Hodges-Lehmann estimate (the median of every
-// new / base pair of runs) with its distribution-free interval from the same
-// U distribution. A difference the test finds can still be the machine's
-// drift between the runs, not the code: hence the minimal effect below
-// which nothing is marked.
+// holds the stated error rate with few runs, where a t-test's does not: at
+// alpha 0.05 from 4 runs a side (with 3, the most extreme ranks already have
+// a probability of 0.1, so no cell can be marked). The ratio is the
+// Hodges-Lehmann estimate (the median of every new / base pair of runs) with
+// its distribution-free interval from the same U distribution. A difference
+// the test finds can still be the machine's drift between the runs, not the
+// code: hence the minimal effect below which nothing is marked.
 #pragma once
 
 #include <cstddef>

@@ -167,6 +167,11 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
             throw CLI::ValidationError("--compare", "several base runs are compared with saved runs (--against), "
                                                     "not with one measured now");
         }
+        if (o.compare_paths.size() + o.against_paths.size() > 2 && !o.against_paths.empty() &&
+            o.compare_paths.size() != o.against_paths.size()) {
+            throw CLI::ValidationError("--against", "pooled runs are taken a run of each build in turn: give "
+                                                    "--compare as many times as --against");
+        }
     } catch (const CLI::ParseError& e) {
         int code = app.exit(e);
         return {false, code == 0 ? 0 : EXIT_USAGE};

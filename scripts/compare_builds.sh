@@ -296,7 +296,7 @@ fi
 # The bench's own test across the rounds: each round's median one sample a
 # build (talvorn_bench --compare with the runs pooled), where both benches
 # keep their runs.
-for f in "$@"; do
+while read -r f <&3; do
     name=$(basename "$f")
     [ -f "$work/base.$name.1.json" ] && [ -f "$work/new.$name.1.json" ] || continue
     pooled="" && r=1
@@ -305,4 +305,4 @@ for f in "$@"; do
     echo "talvorn_bench --compare over the $rounds rounds of $name, each round's median one sample"
     # shellcheck disable=SC2086 # the file names are meant to split
     "$new_build/talvorn_bench" $pooled
-done
+done 3<"$work/inputs"

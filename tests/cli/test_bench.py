@@ -603,10 +603,14 @@ class Compare(BenchTest):
         doc = json.loads(json.dumps(run))
         doc["inputs"].pop()
         self.write("fewer.json", json.dumps(doc).encode())
-        cases = [(["--compare", base[0], "--compare", "fewer.json", "--against", new[0]], 1,
+        cases = [(["--compare", base[0], "--compare", "fewer.json", "--against", new[0], "--against", new[1]], 1,
                   "fewer.json measured other inputs or coders than b0.json"),
                  (["--compare", base[0], "--compare", base[1], self.path("in")], 2,
-                  "several base runs are compared with saved runs")]
+                  "several base runs are compared with saved runs"),
+                 (["--compare", base[0], "--against", new[0], "--against", new[1]], 2,
+                  "give --compare as many times as --against"),
+                 (["--compare", base[0], "--compare", base[1], "--compare", base[2], "--against", new[0],
+                   "--against", new[1]], 2, "give --compare as many times as --against")]
         self.refused(cases)
 
     def test_figures_no_bench_measures_are_refused(self):
