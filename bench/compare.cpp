@@ -7,6 +7,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "bench/timing_stats.h"
+
 namespace {
 
 using nlohmann::json;
@@ -190,12 +192,6 @@ void span_pointers(const json& node, const json::json_pointer& at, std::vector<j
     }
 }
 
-double median_of(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t mid = v.size() / 2;
-    return v.size() % 2 ? v[mid] : (v[mid - 1] + v[mid]) / 2;
-}
-
 }  // namespace
 
 nlohmann::json read_results(const std::string& path) {
@@ -229,8 +225,8 @@ nlohmann::json pooled_runs(const std::vector<json>& runs, const std::vector<std:
         json& span = pooled[at];
         span["seconds"] = seconds;
         span["cycles"] = cycles;
-        span["median_seconds"] = median_of(seconds);
-        span["median_cycles"] = median_of(cycles);
+        span["median_seconds"] = median(seconds);
+        span["median_cycles"] = median(cycles);
     }
     return pooled;
 }

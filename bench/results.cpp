@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "container/container_format.h"
 
@@ -67,9 +68,7 @@ std::vector<double> round_factors(const input_result& r) {
             if (s->median_seconds > 0) ratios.push_back(s->seconds[k] / s->median_seconds);
         }
         if (ratios.empty()) return {};
-        std::sort(ratios.begin(), ratios.end());
-        const size_t mid = ratios.size() / 2;
-        factors.push_back(ratios.size() % 2 ? ratios[mid] : (ratios[mid - 1] + ratios[mid]) / 2);
+        factors.push_back(median(std::move(ratios)));
     }
     return factors;
 }

@@ -23,6 +23,10 @@ struct span_summary {
     std::vector<double> cycles;
 };
 
+// The median of `values`: the middle one, the mean of the two middle ones
+// for an even count; 0 for none.
+double median(std::vector<double> values);
+
 // The median (mean of the two middle values for an even count), the minimum
 // and the median absolute deviation; all zero for no samples.
 span_summary summarize(const span_samples& samples);
