@@ -5,6 +5,8 @@
 #include <map>
 #include <utility>
 
+#include "bench/timing_stats.h"
+
 namespace {
 
 // The number of orders of n and m runs that give each U = 0 .. n * m: the
@@ -93,6 +95,20 @@ std::optional<change_test> test_change(const std::vector<double>& base, const st
     return t;
 }
 
-bool marked_change(const change_test& t, double median_ratio, const change_rule& rule) {
-    return t.significant && std::fabs(median_ratio - 1) * 100 >= rule.min_effect_percent;
+double drift_spread(const std::vector<double>& ratios, double common) {
+    // A normal distribution's median absolute deviation is 0.6745 sigma.
+    constexpr double SIGMA_PER_MAD = 1.4826;
+    std::vector<double> deviations;
+    for (double r : ratios) deviations.push_back(std::fabs(std::log(r / common)));
+    return SIGMA_PER_MAD * median(deviations);
+}
+
+drift_band drift_band_of(double spread, double common, double input_common) {
+    const double width = std::exp(DRIFT_BAND_SPREADS * spread);
+    return {std::min({1.0, common, input_common}) / width, std::max({1.0, common, input_common}) * width};
+}
+
+bool marked_change(const change_test& t, double median_ratio, const change_rule& rule, const drift_band& band) {
+    const bool beyond_drift = median_ratio < band.low || median_ratio > band.high;
+    return t.significant && std::fabs(median_ratio - 1) * 100 >= rule.min_effect_percent && beyond_drift;
 }

@@ -13,7 +13,8 @@
 // Hodges-Lehmann estimate (the median of every new / base pair of runs) with
 // its distribution-free interval from the same U distribution. A difference
 // the test finds can still be the machine's drift between the runs, not the
-// code: hence the minimal effect below which nothing is marked.
+// code: hence the minimal effect below which nothing is marked, and, where a
+// side holds one process's runs, the drift band below.
 #pragma once
 
 #include <cstddef>
@@ -39,9 +40,40 @@ struct change_test {
 std::optional<change_test> test_change(const std::vector<double>& base, const std::vector<double>& now,
                                        const change_rule& rule);
 
-// A cell is marked when the change is significant and the ratio of the
-// medians is at least the minimal effect away from 1.
-bool marked_change(const change_test& t, double median_ratio, const change_rule& rule);
+// Between two processes of one build the machine drifts by more than the
+// runs inside either show (measured on a shared guest: a whole run 0.5 to
+// 3.5 % slower than the next, and one input's figures, taken in the same
+// second, a few percent more; the runs of one figure within 0.3 % of each
+// other), so a test of one run against one finds that drift significant.
+// A comparison of one run a side measures it on itself instead: the ratios
+// of its timed cells have a common ratio (their median: a slower machine
+// slows every cell alike), each input's cells one of their own (a slow
+// second slows one input's), and a spread about the common ratio (their
+// median absolute deviation from it, scaled as a normal sigma), none of
+// which a change in one coder, a few of the cells, moves by much. A ratio
+// within the band is not marked.
+struct drift_band {
+    double low = 1;  // new / base ratios from low to high may be drift; {1, 1}: none is
+    double high = 1;
+};
+
+// The band's half-width beyond the common ratios, in spreads: drift has a
+// long tail (one cell in ten beyond 3.8 spreads of it), and at 5 the A/A
+// comparisons of one run a side measured marked at most 2.2 % of their
+// cells (bench.md).
+constexpr double DRIFT_BAND_SPREADS = 5;
+
+// The spread of cells with these ratios new / base about `common`: the
+// median absolute deviation of their log ratios from its, as a normal sigma.
+double drift_spread(const std::vector<double>& ratios, double common);
+
+// The band from the least of 1, `common` and `input_common` less
+// DRIFT_BAND_SPREADS spreads to the largest plus as many, in log ratio.
+drift_band drift_band_of(double spread, double common, double input_common);
+
+// A cell is marked when the change is significant, the ratio of the medians
+// is at least the minimal effect away from 1 and it lies outside `band`.
+bool marked_change(const change_test& t, double median_ratio, const change_rule& rule, const drift_band& band = {});
 
 // P(U <= u) under the hypothesis, for sets of n and m runs without ties:
 // exact for n * m up to EXACT_PAIRS, else the normal approximation.

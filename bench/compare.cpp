@@ -139,7 +139,6 @@ private:
                 cell.test = test_change(base[f]->runs, now[f]->runs, c_.rule);
                 if (cell.test) {
                     ++c_.tested;
-                    cell.marked = marked_change(*cell.test, *cell.ratio, c_.rule);
                 } else {
                     ++c_.untestable;
                 }
@@ -152,6 +151,51 @@ private:
     comparison& c_;
     const std::string& base_name_;
 };
+
+const std::array<const char*, ROW_KINDS> KIND_NAMES = {"(memcpy)", "(model)", "coders"};
+
+size_t kind_of(const compared_row& r) {
+    if (r.name == "(memcpy)") return 0;
+    return r.name == "(model)" ? 1 : 2;
+}
+
+// The common ratios of the tested times, and each kind's spread.
+drift_estimate drift_of(const comparison& c) {
+    std::vector<double> all;
+    std::map<std::string, std::vector<double>> by_input;
+    std::array<std::vector<double>, ROW_KINDS> by_kind;
+    for (const compared_row& r : c.rows) {
+        for (size_t f = 1; f < COMPARED_FIGURES; ++f) {
+            if (!r.cells[f].test) continue;
+            all.push_back(*r.cells[f].ratio);
+            by_input[r.input].push_back(*r.cells[f].ratio);
+            by_kind[kind_of(r)].push_back(*r.cells[f].ratio);
+        }
+    }
+    drift_estimate d;
+    d.common_ratio = median(all);
+    for (const auto& [input, ratios] : by_input) d.input_ratios[input] = median(ratios);
+    for (size_t k = 0; k < ROW_KINDS; ++k) d.spreads[k] = drift_spread(by_kind[k], d.common_ratio);
+    return d;
+}
+
+// Marks the tested times once every cell is in: one run a side beyond the
+// drift the comparison shows, pooled runs by the test alone.
+void mark_times(comparison& c, bool one_run_a_side) {
+    if (one_run_a_side && c.tested > 0) c.drift = drift_of(c);
+    for (compared_row& r : c.rows) {
+        for (size_t f = 1; f < COMPARED_FIGURES; ++f) {
+            compared_cell& cell = r.cells[f];
+            if (!cell.test) continue;
+            if (c.drift) {
+                cell.band = drift_band_of(c.drift->spreads[kind_of(r)], c.drift->common_ratio,
+                                          c.drift->input_ratios.at(r.input));
+            }
+            cell.marked = marked_change(*cell.test, *cell.ratio, c.rule, cell.band.value_or(drift_band{}));
+            if (cell.marked) ++c.marked;
+        }
+    }
+}
 
 void check_document(const json& doc, const std::string& what) {
     if (!doc.is_object() || !doc.contains("inputs") || !doc["inputs"].is_array()) {
@@ -228,6 +272,7 @@ nlohmann::json pooled_runs(const std::vector<json>& runs, const std::vector<std:
         span["median_seconds"] = median(seconds);
         span["median_cycles"] = median(cycles);
     }
+    pooled["pooled_runs"] = runs.size();
     return pooled;
 }
 
@@ -262,6 +307,8 @@ comparison compare_runs(const json& base, const json& now, const std::string& ba
     } else if (!now["inputs"].empty()) {
         c.mismatches.push_back("total: not compared, the runs have different inputs");
     }
+    const auto pooled = [](const json& doc) { return member(doc, "pooled_runs").is_number(); };
+    mark_times(c, !(pooled(base) && pooled(now)));
     if (compare.kept_runs_missing) {
         c.notes.push_back("a run without its runs' times (written by an older bench, or runs until a time summed "
                           "over inputs): those figures are compared but significance cannot be tested, and none "
@@ -300,10 +347,25 @@ void write_comparison(std::ostream& out, const comparison& c, bool show_p) {
     fmt::print(out, "tested: {} timed figures, Mann-Whitney U on the runs' times at alpha {:g}; not testable: {} "
                     "(too few runs kept); marked: {}\n",
                c.tested, c.rule.alpha, c.untestable, c.marked);
-    fmt::print(out, "*: a size that changed, or a time whose change is significant and at least {:g} %; an unmarked "
-                    "cell is no proof of no change, and a mark says the runs differ, not why (the machine between "
-                    "the runs, or the code)\n",
-               c.rule.min_effect_percent);
+    if (c.drift) {
+        std::string spreads;
+        for (size_t k = 0; k < ROW_KINDS; ++k) {
+            spreads += fmt::format("{}{:.2f} % for {}", k == 0 ? "" : ", ", c.drift->spreads[k] * 100, KIND_NAMES[k]);
+        }
+        fmt::print(out, "*: a size that changed, or a time whose change is significant, at least {:g} % and beyond the "
+                        "drift between two processes, which one run a side cannot show: outside the span of 1, the "
+                        "common ratio {:.3f} and its input's, widened by {:g} spreads of its kind's ratios either way "
+                        "(spreads, as a normal sigma: {}); a change common to all cells, the machine's or the "
+                        "model's, is not told from drift: pool runs (--compare and --against given more than once), "
+                        "which hold the drift in their samples\n",
+                   c.rule.min_effect_percent, c.drift->common_ratio, DRIFT_BAND_SPREADS, spreads);
+    } else {
+        fmt::print(out, "*: a size that changed, or a time whose change is significant and at least {:g} %, the test "
+                        "on the pooled runs' medians, which hold the drift between processes\n",
+                   c.rule.min_effect_percent);
+    }
+    fmt::print(out, "an unmarked cell is no proof of no change, and a mark says the runs differ, not why (the "
+                    "machine between the runs, or the code)\n");
     for (const std::string& n : c.notes) fmt::print(out, "note: {}\n", n);
 }
 
@@ -319,10 +381,23 @@ nlohmann::json comparison_json(const comparison& c) {
                 j["p_value"] = cell.test ? json(cell.test->p_value) : json(nullptr);
                 j["estimate"] = cell.test ? json(cell.test->ratio) : json(nullptr);
                 j["interval"] = cell.test ? json::array({cell.test->low, cell.test->high}) : json(nullptr);
+                if (cell.band) j["drift_band"] = {cell.band->low, cell.band->high};
             }
             cells[KEYS[f]] = j;
         }
         rows.push_back({{"input", r.input}, {"row", r.name}, {"figures", cells}});
+    }
+    json drift = nullptr;
+    if (c.drift) {
+        json spreads = json::object();
+        for (size_t k = 0; k < ROW_KINDS; ++k) spreads[KIND_NAMES[k]] = c.drift->spreads[k];
+        drift = {{"rule", fmt::format("one run a side: a time is marked only outside its band, the span of 1, the "
+                                      "common ratio and its input's widened by {:g} spreads of its kind's ratios "
+                                      "(median absolute deviations of their logs from the common ratio's, as a "
+                                      "normal sigma) either way", DRIFT_BAND_SPREADS)},
+                 {"common_ratio", c.drift->common_ratio},
+                 {"input_ratios", c.drift->input_ratios},
+                 {"spreads", spreads}};
     }
     return {
         {"base", c.base_name},
@@ -333,6 +408,7 @@ nlohmann::json comparison_json(const comparison& c) {
         {"tested", c.tested},
         {"untestable", c.untestable},
         {"marked", c.marked},
+        {"drift_band", drift},
         {"rows", rows},
         {"mismatches", c.mismatches},
         {"notes", c.notes},

@@ -1,12 +1,14 @@
 // Two runs side by side: each figure of the new run over the base run's,
 // matched by input and coder, each timed figure tested on the two runs'
 // kept times (bench/change_test.h) and marked only when the change is both
-// significant and at least the minimal effect. Both runs are JSON documents
+// significant and at least the minimal effect, and, comparing one run a side,
+// beyond the drift the comparison measures on itself. Both runs are JSON documents
 // as the bench writes them; one of an older bench, without its runs' times,
 // is compared but not tested.
 #pragma once
 
 #include <array>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
@@ -20,12 +22,24 @@ constexpr size_t COMPARED_FIGURES = 5;  // size, encode, decode, alone encode, a
 struct compared_cell {
     std::optional<double> ratio;      // new / base of the medians (sizes: exact); empty where either is missing
     std::optional<change_test> test;  // empty for a size, or where the runs cannot be tested
+    std::optional<drift_band> band;   // one run a side: the drift it was held to
     bool marked = false;
 };
 
 struct compared_row {
     std::string input, name;
     std::array<compared_cell, COMPARED_FIGURES> cells;
+};
+
+// The drift of one run a side (bench/change_test.h): the common ratio of
+// all tested times, each input's, and the spread per kind of row: the
+// copies (microseconds on small inputs, the most scattered), the model
+// alone, and the coders.
+constexpr size_t ROW_KINDS = 3;
+struct drift_estimate {
+    double common_ratio = 1;
+    std::map<std::string, double> input_ratios;
+    std::array<double, ROW_KINDS> spreads{};  // (memcpy), (model), the coders
 };
 
 struct comparison {
@@ -37,6 +51,7 @@ struct comparison {
     size_t tested = 0;      // timed cells tested
     size_t untestable = 0;  // timed cells with a ratio but without enough kept runs
     size_t marked = 0;      // cells marked, sizes included
+    std::optional<drift_estimate> drift;  // one run a side; empty where both sides are pooled runs
 };
 
 // Throws std::runtime_error when a document is not a bench result, or holds
@@ -52,7 +67,8 @@ nlohmann::json comparison_json(const comparison& c);
 
 // Several runs of one build as one document, for a test across runs: each
 // timed figure's runs are the runs' medians, one a document, and its median
-// is theirs; everything else is the first run's. Throws std::runtime_error
+// is theirs; everything else is the first run's, and `pooled_runs` says how
+// many there were. Throws std::runtime_error
 // where the runs measured other inputs or coders.
 nlohmann::json pooled_runs(const std::vector<nlohmann::json>& runs, const std::vector<std::string>& names);
 

@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fmt/format.h>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
 
 #include "bench/change_test.h"
+#include "bench/compare.h"
 
 namespace {
 
@@ -108,6 +113,119 @@ TEST(ChangeTest, TooFewRunsAreNotTested) {
     ASSERT_TRUE(t);
     EXPECT_TRUE(t->significant);
     EXPECT_FALSE(marked_change(*t, 1.05, large));
+}
+
+// A run of 8 inputs, the model and 6 coders whose every timed figure is
+// BASE times factor(input, row, figure), 0.3 % apart within the figure.
+using factor_of = std::function<double(size_t input, const std::string& row, const std::string& figure)>;
+
+nlohmann::json run_of(const factor_of& factor) {
+    using nlohmann::json;
+    const auto span = [&](size_t input, const std::string& row, const std::string& figure) {
+        const std::vector<double> runs = scaled(BASE, factor(input, row, figure));
+        return json{{"median_seconds", median_of(runs)}, {"seconds", runs}};
+    };
+    json inputs = json::array();
+    for (size_t i = 0; i < 8; ++i) {
+        json coders = json::array();
+        for (size_t k = 0; k < 6; ++k) {
+            const std::string name = fmt::format("c{}", k);
+            coders.push_back({{"coder", name},
+                              {"size_bytes", 100},
+                              {"encode", span(i, name, "encode")},
+                              {"decode", span(i, name, "decode")},
+                              {"alone", {{"encode", span(i, name, "alone encode")},
+                                         {"decode", span(i, name, "alone decode")}}}});
+        }
+        inputs.push_back({{"input", fmt::format("in{}", i)},
+                          {"length", 1000},
+                          {"memcpy", span(i, "(memcpy)", "copy")},
+                          {"model", {{"encode", span(i, "(model)", "encode")}, {"decode", span(i, "(model)", "decode")}}},
+                          {"coders", coders}});
+    }
+    return {{"inputs", inputs}, {"machine", {{"cpu", "test"}}}};
+}
+
+// Up to +-1 % per figure, fixed, as the drift of one figure between two processes.
+double scatter(size_t input, const std::string& row, const std::string& figure) {
+    const size_t h = std::hash<std::string>{}(fmt::format("{}/{}/{}", row, figure, input));
+    return 1 + static_cast<double>(h % 201) / 10000 - 0.01;
+}
+
+// The cells marked, as "input row figure".
+std::vector<std::string> marked_cells(const comparison& c) {
+    const std::vector<std::string> titles = {"size", "encode", "decode", "alone encode", "alone decode"};
+    std::vector<std::string> marked;
+    for (const compared_row& r : c.rows) {
+        for (size_t f = 0; f < COMPARED_FIGURES; ++f) {
+            if (r.cells[f].marked) marked.push_back(r.input + " " + r.name + " " + titles[f]);
+        }
+    }
+    return marked;
+}
+
+TEST(ChangeTest, OneRunASideIsMarkedBeyondItsDrift) {
+    const change_rule rule;
+    const nlohmann::json base = run_of([](size_t, const std::string&, const std::string&) { return 1.0; });
+    // The new run's machine 4 % slower throughout, every figure scattered by
+    // up to 1 % about that, and in3's figures, taken in one slow second, 4 %
+    // slower still: drift alone, every cell significant by its runs.
+    const auto drifting = [](size_t input, const std::string& row, const std::string& figure) {
+        return 1.04 * scatter(input, row, figure) * (input == 3 ? 1.04 : 1.0);
+    };
+    const comparison aa = compare_runs(base, run_of(drifting), "base", rule);
+    EXPECT_EQ(aa.tested, 8u * (1 + 2 + 6 * 4));
+    EXPECT_EQ(marked_cells(aa), std::vector<std::string>{});
+    ASSERT_TRUE(aa.drift);
+    EXPECT_NEAR(aa.drift->common_ratio, 1.04, 0.005);
+    EXPECT_NEAR(aa.drift->input_ratios.at("in3"), 1.04 * 1.04, 0.005);
+
+    // One coder's decode 6 % slower among those cells: marked on every
+    // input, and nothing else.
+    const comparison ab = compare_runs(base, run_of([&](size_t input, const std::string& row, const std::string& figure) {
+        return drifting(input, row, figure) * (row == "c2" && figure == "decode" ? 1.06 : 1.0);
+    }), "base", rule);
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < 8; ++i) expected.push_back(fmt::format("in{}", i) + " c2 decode");
+    EXPECT_EQ(marked_cells(ab), expected);
+
+    // Pooled runs a side hold the drift in their samples: the test alone
+    // marks, and every drifting cell (4 % less at most 1 %) is marked.
+    nlohmann::json pooled_base = base, pooled_now = run_of(drifting);
+    pooled_base["pooled_runs"] = pooled_now["pooled_runs"] = 4;
+    const comparison pooled = compare_runs(pooled_base, pooled_now, "base", rule);
+    EXPECT_FALSE(pooled.drift);
+    EXPECT_EQ(pooled.marked, pooled.tested);
+    // One side pooled, the other one process's runs: the band again.
+    EXPECT_EQ(compare_runs(pooled_base, run_of(drifting), "base", rule).marked, 0u);
+}
+
+TEST(ChangeTest, TheDriftBandsEdge) {
+    const change_rule rule;
+    const std::optional<change_test> t = test_change(BASE, scaled(BASE, 1.2), rule);
+    ASSERT_TRUE(t);
+    // A spread of 1 %: the band reaches 5 spreads beyond the span of 1 and
+    // both common ratios, whichever way they lie.
+    const double width = std::exp(DRIFT_BAND_SPREADS * 0.01);
+    struct band_case {
+        double common, input_common, low, high;
+    };
+    for (const band_case& c : {band_case{1.03, 1.01, 1 / width, 1.03 * width},
+                               band_case{0.97, 1.02, 0.97 / width, 1.02 * width},
+                               band_case{1.0, 1.0, 1 / width, width}}) {
+        const drift_band band = drift_band_of(0.01, c.common, c.input_common);
+        EXPECT_DOUBLE_EQ(band.low, c.low);
+        EXPECT_DOUBLE_EQ(band.high, c.high);
+        // On the edge a change may be drift; just beyond it it is marked.
+        EXPECT_FALSE(marked_change(*t, band.high, rule, band));
+        EXPECT_FALSE(marked_change(*t, band.low, rule, band));
+        EXPECT_TRUE(marked_change(*t, band.high * 1.0001, rule, band));
+        EXPECT_TRUE(marked_change(*t, band.low / 1.0001, rule, band));
+    }
+    // The spread: the median absolute deviation of the log ratios from the
+    // common one, as a normal sigma.
+    EXPECT_NEAR(drift_spread({1.0, 1.01, 1 / 1.01, 1.02, 1 / 1.02}, 1.0), 1.4826 * std::log(1.01), 1e-12);
+    EXPECT_NEAR(drift_spread({1.03, 1.03 * 1.01, 1.03 / 1.01}, 1.03), 1.4826 * std::log(1.01), 1e-12);
 }
 
 }  // namespace

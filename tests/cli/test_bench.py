@@ -520,6 +520,9 @@ class Compare(BenchTest):
             new_times, base_times, _ = cases[new_entry["input"]]
             set_runs(new_entry, new_times)
             set_runs(base_entry, base_times)
+        # As runs pooled a side, which the test alone marks (one run a side:
+        # test_one_run_a_side_is_held_to_its_drift).
+        new["pooled_runs"] = base["pooled_runs"] = 4
         self.write("new.json", json.dumps(new).encode())
         self.write("base.json", json.dumps(base).encode())
         timed = 1 + 2 + 2 * 4  # memcpy, the model, and each coder's four timed figures
@@ -560,6 +563,50 @@ class Compare(BenchTest):
         self.assertAlmostEqual(text["estimate"], 0.5, places=2)
         self.assertIsNone(cells[("in/runs.bin", "clrf")]["decode"]["p_value"])
         self.assertEqual(cells[("in/text.txt", "clrf")]["size"], {"ratio": 1.0, "marked": False})
+
+    def test_one_run_a_side_is_held_to_its_drift(self):
+        r = self.bench("--format", "json", *QUICK, "-c", "clrf,kolm_lb", "-o", "run.json", self.make_inputs())
+        self.assertEqual(r.status, 0, r.err)
+        run = json.loads(self.read("run.json"))
+        base_runs = [0.250, 0.251, 0.249, 0.2505, 0.2495]
+
+        def saved(name, factor):
+            """The run with every timed figure at factor(input, row) times the base's runs."""
+            doc = json.loads(json.dumps(run))
+            for entry in doc["inputs"] + [doc["total"]]:
+                rows = [("(memcpy)", entry["memcpy"]), ("(model)", entry["model"])]
+                rows += [(c["coder"], c) for c in entry["coders"]]
+                for row, node in rows:
+                    stack = [node]
+                    while stack:
+                        n = stack.pop()
+                        if isinstance(n, dict):
+                            if "median_seconds" in n:
+                                n["seconds"] = [t * factor(entry["input"], row) for t in base_runs]
+                                n["median_seconds"] = sorted(n["seconds"])[2]
+                            stack.extend(n.values())
+            self.write(name, json.dumps(doc).encode())
+            return name
+
+        base = saved("base.json", lambda i, row: 1.0)
+        # One input 10 % slower throughout, as in a slow second of the machine,
+        # and kolm_lb twice as slow on another: only kolm_lb's cells are marked.
+        new = saved("new.json", lambda i, row: 1.1 if i == "in/exe.bin" else 2.0 if (
+            i == "in/text.txt" and row == "kolm_lb") else 1.0)
+        r = self.bench("--compare", base, "--against", new)
+        self.assertEqual(r.status, 0, r.err)
+        marked = {(k, f) for k, cells in self.comparison_rows(r.out).items()
+                  for f, cell in enumerate(cells) if cell.endswith("*")}
+        self.assertEqual(marked, {(("in/text.txt", "kolm_lb"), f) for f in range(1, 5)})
+        self.assertIn("beyond the drift between two processes, which one run a side cannot show", r.out)
+        self.assertIn("pool runs (--compare and --against given more than once)", r.out)
+        r = self.bench("--compare", base, "--against", new, "-f", "json")
+        doc = json.loads(r.out)
+        self.assertAlmostEqual(doc["drift_band"]["input_ratios"]["in/exe.bin"], 1.1)
+        cell = [row for row in doc["rows"] if row["input"] == "in/exe.bin" and row["row"] == "clrf"][0]
+        low, high = cell["figures"]["decode"]["drift_band"]
+        self.assertLessEqual(low, 1.0)
+        self.assertGreaterEqual(high, 1.1)
 
     def test_several_runs_pooled_each_median_a_sample(self):
         r = self.bench("--format", "json", *QUICK, "-c", "clrf", "-o", "run.json", self.make_inputs())
