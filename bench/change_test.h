@@ -58,9 +58,9 @@ struct drift_band {
 };
 
 // The band's half-width beyond the common ratios, in spreads: drift has a
-// long tail (one cell in ten beyond 3.8 spreads of it), and at 5 the A/A
-// comparisons of one run a side measured marked at most 2.2 % of their
-// cells (bench.md).
+// long tail (one cell in ten beyond 3.8 spreads of it), and at 5 none of
+// the 130 A/A comparisons of one run a side it was chosen on marked more
+// than 2.2 % of their cells (bench.md).
 constexpr double DRIFT_BAND_SPREADS = 5;
 
 // The spread of cells with these ratios new / base about `common`: the
