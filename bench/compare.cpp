@@ -308,7 +308,8 @@ comparison compare_runs(const json& base, const json& now, const std::string& ba
         c.mismatches.push_back("total: not compared, the runs have different inputs");
     }
     const auto pooled = [](const json& doc) { return member(doc, "pooled_runs").is_number(); };
-    mark_times(c, !(pooled(base) && pooled(now)));
+    c.pooled = pooled(base) && pooled(now);
+    mark_times(c, !c.pooled);
     if (compare.kept_runs_missing) {
         c.notes.push_back("a run without its runs' times (written by an older bench, or runs until a time summed "
                           "over inputs): those figures are compared but significance cannot be tested, and none "
@@ -360,9 +361,9 @@ void write_comparison(std::ostream& out, const comparison& c, bool show_p) {
                         "which hold the drift in their samples\n",
                    c.rule.min_effect_percent, c.drift->common_ratio, DRIFT_BAND_SPREADS, spreads);
     } else {
-        fmt::print(out, "*: a size that changed, or a time whose change is significant and at least {:g} %, the test "
-                        "on the pooled runs' medians, which hold the drift between processes\n",
-                   c.rule.min_effect_percent);
+        fmt::print(out, "*: a size that changed, or a time whose change is significant and at least {:g} %{}\n",
+                   c.rule.min_effect_percent,
+                   c.pooled ? ", the test on the pooled runs' medians, which hold the drift between processes" : "");
     }
     fmt::print(out, "an unmarked cell is no proof of no change, and a mark says the runs differ, not why (the "
                     "machine between the runs, or the code)\n");

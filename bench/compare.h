@@ -51,7 +51,8 @@ struct comparison {
     size_t tested = 0;      // timed cells tested
     size_t untestable = 0;  // timed cells with a ratio but without enough kept runs
     size_t marked = 0;      // cells marked, sizes included
-    std::optional<drift_estimate> drift;  // one run a side; empty where both sides are pooled runs
+    bool pooled = false;                  // both sides pooled runs (pooled_runs)
+    std::optional<drift_estimate> drift;  // one run a side, where a time was tested
 };
 
 // Throws std::runtime_error when a document is not a bench result, or holds

@@ -545,6 +545,7 @@ class Compare(BenchTest):
                               "not testable: {} (too few runs kept); marked: {}".format(5 * timed, 2 * timed, marked),
                               r.out)
                 self.assertIn("significance cannot be tested", r.out)
+                self.assertIn("the test on the pooled runs' medians, which hold the drift between processes", r.out)
         # On request the p-values, in the table and in JSON with the interval.
         r = self.bench("--compare", "base.json", "--against", "new.json", "--show-p")
         self.assertEqual(r.status, 0, r.err)
