@@ -310,6 +310,12 @@ comparison compare_runs(const json& base, const json& now, const std::string& ba
     const auto pooled = [](const json& doc) { return member(doc, "pooled_runs").is_number(); };
     c.pooled = pooled(base) && pooled(now);
     mark_times(c, !c.pooled);
+    const auto interleaved = [](const json& doc) { return member(member(doc, "plan"), "interleaved") == json(true); };
+    if (c.drift && !(interleaved(base) && interleaved(now))) {
+        c.notes.push_back("a run taken back to back: a slow second of the machine that fell on one coder's runs of an "
+                          "input is marked as a change of that coder there; --interleave spreads such a second over "
+                          "every coder of the input, where the drift band takes it in");
+    }
     if (compare.kept_runs_missing) {
         c.notes.push_back("a run without its runs' times (written by an older bench, or runs until a time summed "
                           "over inputs): those figures are compared but significance cannot be tested, and none "

@@ -601,6 +601,16 @@ class Compare(BenchTest):
         self.assertEqual(marked, {(("in/text.txt", "kolm_lb"), f) for f in range(1, 5)})
         self.assertIn("beyond the drift between two processes, which one run a side cannot show", r.out)
         self.assertIn("pool runs (--compare and --against given more than once)", r.out)
+        self.assertIn("note: a run taken back to back", r.out)
+        # Both runs interleaved: no such note.
+        for name in (base, new):
+            doc = json.loads(self.read(name))
+            doc["plan"]["interleaved"] = True
+            self.write(name, json.dumps(doc).encode())
+        r = self.bench("--compare", base, "--against", new)
+        self.assertEqual(r.status, 0, r.err)
+        self.assertIn("beyond the drift between two processes", r.out)
+        self.assertNotIn("back to back", r.out)
         r = self.bench("--compare", base, "--against", new, "-f", "json")
         doc = json.loads(r.out)
         self.assertAlmostEqual(doc["drift_band"]["input_ratios"]["in/exe.bin"], 1.1)
