@@ -1,10 +1,10 @@
 // Two runs side by side: each figure of the new run over the base run's,
 // matched by input and coder, each timed figure tested on the two runs'
 // kept times (bench/change_test.h) and marked only when the change is both
-// significant and at least the minimal effect, and, comparing one run a side,
-// beyond the drift the comparison measures on itself. Both runs are JSON documents
-// as the bench writes them; one of an older bench, without its runs' times,
-// is compared but not tested.
+// significant and at least the minimal effect and, with one run a side,
+// beyond the drift the comparison measures on itself. Both runs are JSON
+// documents as the bench writes them; one of an older bench, without its
+// runs' times, is compared but not tested.
 #pragma once
 
 #include <array>
@@ -69,8 +69,8 @@ nlohmann::json comparison_json(const comparison& c);
 // Several runs of one build as one document, for a test across runs: each
 // timed figure's runs are the runs' medians, one a document, and its median
 // is theirs; everything else is the first run's, and `pooled_runs` says how
-// many there were. Throws std::runtime_error
-// where the runs measured other inputs or coders.
+// many there were. Throws std::runtime_error where the runs measured other
+// inputs or coders.
 nlohmann::json pooled_runs(const std::vector<nlohmann::json>& runs, const std::vector<std::string>& names);
 
 // Reads a results document; throws std::runtime_error saying why it cannot.
