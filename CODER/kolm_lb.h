@@ -16,7 +16,6 @@
 //   range that no symbol owns, so the input is corrupt.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -130,20 +129,21 @@ struct kolm_lb {
 
     // The loop steps while the top bytes of low and low + range agree or
     // range < RANGE_BOTTOM. After i steps those top bytes are byte 3 - i of
-    // low ^ (low + range) and range is range << 8i, so it certainly takes as
-    // many steps as that XOR has whole leading zero bytes, and as many as
-    // range needs to reach 2^16 (with its top bit at t, ceil((16 - t) / 8) =
-    // floor((23 - t) / 8) = floor((leading zeros - 8) / 8)). Those are taken
-    // at once, without a branch per byte (at most three: a share is at least
-    // 32 wide, so the XOR has a bit set at 5 or above); the loop then takes
-    // what is left, which is nothing in nearly every case.
+    // low ^ (low + range), so it certainly takes as many steps as that XOR
+    // has whole leading zero bytes. Those are taken at once, without a branch
+    // per byte (at most three: a share is at least 32 wide, so the XOR has a
+    // bit set at 5 or above; the count is masked to whole bytes below 32
+    // rather than taken of the XOR | 1, one step less on the chain); the loop
+    // then takes what is left, which is nothing in nearly every case. The
+    // steps range alone needs to reach 2^16 are left to the loop too: they
+    // come only where the top bytes differ while range is that small (a byte
+    // held back), and counting them beside the XOR's, with the larger of the
+    // two taken, put three more steps on the chain of every interval.
     void renormalise_decoder() {
-        const int agreeing = std::countl_zero((low ^ (low + range)) | 1);
-        const int short_of_bottom = std::countl_zero(range | 1) - 8;
-        const uint32_t n = static_cast<uint32_t>(std::max(agreeing, short_of_bottom)) / 8;
-        code = (code << (8 * n)) | get_bytes(n);
-        range <<= 8 * n;
-        low <<= 8 * n;
+        const uint32_t shift = static_cast<uint32_t>(std::countl_zero(low ^ (low + range))) & 24;
+        code = (code << shift) | get_bytes(shift / 8);
+        range <<= shift;
+        low <<= shift;
         while (top_byte_settled() || range < RANGE_BOTTOM) {
             code = (code << 8) | get_byte();
             range <<= 8;
