@@ -96,11 +96,12 @@ work=$(mktemp -d "$out_dir/run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # The inputs, one path a line, in $work/inputs: files as given, the files
-# below each directory sorted.
+# below each directory sorted, links to files among them, as the bench
+# itself takes a directory.
 : >"$work/inputs"
 for f in "$@"; do
     if [ -d "$f" ]; then
-        find "$f" -type f | LC_ALL=C sort >>"$work/inputs"
+        find "$f" -xtype f | LC_ALL=C sort >>"$work/inputs"
     elif [ -f "$f" ]; then
         echo "$f" >>"$work/inputs"
     else
