@@ -185,7 +185,7 @@ inline uint32_t model_decode_byte(order0_model& m, model_front_sums& front, Code
         uint32_t v = coder.coder_get_freq(m.total_freq);
         if (v < m.total_freq - m.esc_freq) {
             model_front_passed passed;
-            model_hit hit = model_front_find(front, m, v, passed);
+            model_hit hit = model_front_find(W{}, front, m, v, passed);
             uint32_t freq = m.freq[hit.j];
             coder.coder_decode_update(hit.hi - freq, freq, m.total_freq);
             model_count_seen<W>(m, hit.j);
