@@ -60,6 +60,9 @@ inline void model_front_rebuild(model_front_sums& s, const order0_model& m) {
     s.spread = 3 * uint32_t{m.freq[0]} < m.total_freq;
 }
 
+// Whether the search takes the sums: no byte dominates.
+inline bool model_front_spread(const model_front_sums& s) { return s.spread; }
+
 // The lanes of the sums that passed a search's compare: all ones where the
 // sum exceeds the value sought, zero elsewhere. The entry found is the first
 // of them, and they are every sum from it on (none where it lies past the
@@ -114,6 +117,7 @@ struct model_front_sums {};
 struct model_front_passed {};
 
 inline void model_front_rebuild(model_front_sums&, const order0_model&) {}
+inline bool model_front_spread(const model_front_sums&) { return false; }
 inline void model_front_add(model_front_sums&, const model_front_passed&, uint32_t) {}
 template <class W>
 inline model_hit model_front_find(W, const model_front_sums&, const order0_model& m, uint32_t v, model_front_passed&) {
