@@ -22,6 +22,7 @@
 //   sum does not wrap, which is where the encoder did.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "IOLIB/io_ramd.h"
@@ -127,6 +128,26 @@ struct basic_decoder {
             low <<= shift;
             if (!encoder_clamped()) return;
             range = CLAMPED_RANGE;
+        }
+    }
+
+    // The same after any interval of at least 2^12 values (range >= 2^12,
+    // renormalised or not), the bytes of the pass worked out from the range
+    // without a branch: one per whole byte of its leading zeros, at most
+    // two, and their 0xFF marks from the bytes themselves. A clamp after
+    // the pass goes on as renormalise does.
+    void renormalise_spread() {
+        const uint32_t n = static_cast<uint32_t>(std::countl_zero(range)) / 8;
+        const uint32_t bytes = get_bytes(n);  // the first of them highest; 0 for none
+        code = (code << (8 * n)) | bytes;
+        const uint32_t first_ff = (bytes >> 8) == 0xFF;  // of two bytes: one byte leaves 0 there
+        const uint32_t last_ff = (bytes & 0xFF) == 0xFF;
+        ff_history = (ff_history << n) | first_ff << 1 | last_ff;
+        range <<= 8 * n;
+        low <<= 8 * n;
+        if (encoder_clamped() && n != 0) [[unlikely]] {
+            range = CLAMPED_RANGE;
+            renormalise();
         }
     }
 };

@@ -44,13 +44,24 @@ struct basic_clrf_m {
     }
 
     void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
+        decode_narrow(cum_freq, freq, tot_freq);
+        if (dec.range < clrf_stage::RENORM_BELOW) dec.renormalise();
+    }
+
+    // The same, the pass worked out from the range (MODEL/coder_interface.h):
+    // a share is at least 8191 wide here.
+    void coder_decode_update_spread(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
+        decode_narrow(cum_freq, freq, tot_freq);
+        dec.renormalise_spread();
+    }
+
+    void decode_narrow(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
         const total_divisor by_total(tot_freq);
         uint32_t a = by_total.share_bound(cum_freq, dec.range);
         uint32_t b = by_total.share_bound(cum_freq + freq, dec.range);
         dec.code -= a + 1;
         dec.low += a + 1;
         dec.range = b - (a + 1);
-        if (dec.range < clrf_stage::RENORM_BELOW) dec.renormalise();
     }
 
     uint32_t output_reserve() const { return clrf_stage::OUTPUT_RESERVE; }

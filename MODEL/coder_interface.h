@@ -93,6 +93,22 @@ concept scaled_decoder = order0_coder<C> && requires(C& c, uint32_t v) {
     c.coder_decode_bounds(v, v);
 };
 
+// A decoder may also offer a second form of coder_decode_update, exact as
+// the first, for data where no byte dominates (spread_decoder):
+//
+//   coder_decode_update_spread(cum, freq, tot)   the same state after it,
+//                                                the same bytes read
+//
+// The model calls it where its search takes the running sums
+// (MODEL/model_front_sums.h): there the interval found, and with it whether
+// and by how much the range renormalises, changes from byte to byte beyond
+// what a branch predicts, so a renormalisation worked out from the range in
+// one step beats a loop whose exit mispredicts. Where one byte dominates, the
+// loop's exit is predicted and keeps its shifts off the chain; there the
+// model calls coder_decode_update.
+template <class C>
+concept spread_decoder = order0_coder<C> && requires(C& c, uint32_t v) { c.coder_decode_update_spread(v, v, v); };
+
 template <class C>
 concept ending_decoder = order0_coder<C> && requires(const C& c) { c.coder_end_decoder(); };
 

@@ -60,6 +60,9 @@ inline void model_front_rebuild(model_front_sums& s, const order0_model& m) {
     s.spread = 3 * uint32_t{m.freq[0]} < m.total_freq;
 }
 
+// Whether the search takes the sums: no byte dominates.
+inline bool model_front_spread(const model_front_sums& s) { return s.spread; }
+
 // The lanes of the sums that passed a search's compare: all ones where the
 // sum exceeds the value sought, zero elsewhere. The entry found is the first
 // of them, and they are every sum from it on (none where it lies past the
@@ -78,10 +81,24 @@ inline void model_front_add(model_front_sums& s, const model_front_passed& passe
     }
 }
 
+// The value sought, in every lane of the search's compare. It stands on the
+// decoder's chain from one byte to the next (the count, this fill, the
+// compare, the entry, the coder's bounds, the next count): the 256-bit loops
+// broadcast it from its 32-bit move in one step, where lanes_fill's product
+// takes three cycles more.
+inline __m128i front_key(model_lanes8, uint32_t v) { return lanes_fill(v); }
+#if defined(TALVORN_MODEL_AVX2)
+TALVORN_AVX2 inline __m128i front_key(model_lanes16, uint32_t v) {
+    return _mm_broadcastw_epi16(_mm_cvtsi32_si128(static_cast<int>(v)));
+}
+#endif
+
 // As model_find_count, from the sums; `lanes` gets the compare's lanes.
-inline model_hit model_front_find(const model_front_sums& s, const order0_model& m, uint32_t v, model_front_passed& lanes) {
+// Called as model_front_find(W{}, ...), W the width of the loop's steps.
+template <class W>
+inline model_hit model_front_find(W, const model_front_sums& s, const order0_model& m, uint32_t v, model_front_passed& lanes) {
     if (!s.spread) return model_find_count(m, v);
-    const __m128i key = lanes_fill(v);
+    const __m128i key = front_key(W{}, v);
     for (uint32_t k = 0; k < MODEL_FRONT / MODEL_LANES; ++k) lanes.block[k] = _mm_cmpgt_epi16(front_load(s, k), key);
     const __m128i low = _mm_packs_epi16(lanes.block[0], lanes.block[1]);
     const __m128i high = _mm_packs_epi16(lanes.block[2], lanes.block[3]);
@@ -100,8 +117,10 @@ struct model_front_sums {};
 struct model_front_passed {};
 
 inline void model_front_rebuild(model_front_sums&, const order0_model&) {}
+inline bool model_front_spread(const model_front_sums&) { return false; }
 inline void model_front_add(model_front_sums&, const model_front_passed&, uint32_t) {}
-inline model_hit model_front_find(const model_front_sums&, const order0_model& m, uint32_t v, model_front_passed&) {
+template <class W>
+inline model_hit model_front_find(W, const model_front_sums&, const order0_model& m, uint32_t v, model_front_passed&) {
     return model_find_count(m, v);
 }
 #endif

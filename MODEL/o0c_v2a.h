@@ -185,9 +185,17 @@ inline uint32_t model_decode_byte(order0_model& m, model_front_sums& front, Code
         uint32_t v = coder.coder_get_freq(m.total_freq);
         if (v < m.total_freq - m.esc_freq) {
             model_front_passed passed;
-            model_hit hit = model_front_find(front, m, v, passed);
+            model_hit hit = model_front_find(W{}, front, m, v, passed);
             uint32_t freq = m.freq[hit.j];
-            coder.coder_decode_update(hit.hi - freq, freq, m.total_freq);
+            if constexpr (spread_decoder<Coder>) {
+                if (model_front_spread(front)) {
+                    coder.coder_decode_update_spread(hit.hi - freq, freq, m.total_freq);
+                } else {
+                    coder.coder_decode_update(hit.hi - freq, freq, m.total_freq);
+                }
+            } else {
+                coder.coder_decode_update(hit.hi - freq, freq, m.total_freq);
+            }
             model_count_seen<W>(m, hit.j);
             model_front_add(front, passed, MODEL_SEEN_STEP);
             return m.symbol[hit.j];

@@ -56,19 +56,28 @@ struct decoder_case {
     uint32_t ff_history_after;
 };
 
+// Both forms of the decoder's pass, the loop and the one worked out from the
+// range, each from the same state and bytes.
 template <class Decoder>
 void check_decoder_case(const decoder_case& c) {
-    load_input(from_hex(c.input));
-    Decoder dec;
-    dec.range = c.range;
-    dec.code = c.code;
-    dec.low = c.low;
-    dec.ff_history = c.ff_history;
-    dec.renormalise();
-    EXPECT_EQ(in_stream.pos, c.bytes_read);
-    EXPECT_EQ(dec.range, c.range_after);
-    EXPECT_EQ(dec.code, c.code_after);
-    EXPECT_EQ(dec.ff_history, c.ff_history_after);
+    for (bool spread : {false, true}) {
+        SCOPED_TRACE(spread ? "worked out from the range" : "the loop");
+        load_input(from_hex(c.input));
+        Decoder dec;
+        dec.range = c.range;
+        dec.code = c.code;
+        dec.low = c.low;
+        dec.ff_history = c.ff_history;
+        if (spread) {
+            dec.renormalise_spread();
+        } else {
+            dec.renormalise();
+        }
+        EXPECT_EQ(in_stream.pos, c.bytes_read);
+        EXPECT_EQ(dec.range, c.range_after);
+        EXPECT_EQ(dec.code, c.code_after);
+        EXPECT_EQ(dec.ff_history, c.ff_history_after);
+    }
 }
 
 TEST(ByteStage, DecoderRenormalisation) {
@@ -88,6 +97,11 @@ TEST(ByteStage, DecoderRenormalisation) {
         {"carry into the four bytes, four-bytes rule", 0x00123456, 0x00001234, 0x00FFF000, 0x78, "FF FF FF 12",
          true, 4, 0xFF000000, 0xFFFFFF12, 0x78E},
         {"no 0xFF", 0x00001234, 0x00000012, 0, 0x00, "12 34", false, 2, 0x12340000, 0x00121234, 0x00},
+        {"one byte, 0xFF", 0x00123456, 0x00001234, 0, 0x00, "FF 12", false, 1, 0x12345600, 0x001234FF, 0x01},
+        {"two bytes, the first 0xFF", 0x00001234, 0x00000012, 0, 0x00, "FF 34", false, 2, 0x12340000, 0x0012FF34,
+         0x02},
+        {"two bytes, the second 0xFF", 0x00001234, 0x00000012, 0, 0x00, "12 FF", false, 2, 0x12340000, 0x001212FF,
+         0x01},
     };
     for (const decoder_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +111,22 @@ TEST(ByteStage, DecoderRenormalisation) {
             check_decoder_case<clrf_stage::decoder>(c);
         }
     }
+}
+
+// The pass worked out from the range reads nothing where the range needs
+// none (the loop is called only below 2^24), even with the marks of a clamp.
+TEST(ByteStage, DecoderPassWorkedOutReadsNothingFrom2To24) {
+    load_input(from_hex("FF FF FF FF"));
+    clrf_stage::decoder dec;
+    dec.range = 0x01000000;
+    dec.code = 0x00ABCDEF;
+    dec.low = 0;
+    dec.ff_history = 0xF0;
+    dec.renormalise_spread();
+    EXPECT_EQ(in_stream.pos, 0u);
+    EXPECT_EQ(dec.range, 0x01000000u);
+    EXPECT_EQ(dec.code, 0x00ABCDEFu);
+    EXPECT_EQ(dec.ff_history, 0xF0u);
 }
 
 }  // namespace
