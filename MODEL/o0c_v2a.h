@@ -75,18 +75,6 @@ inline void model_sort_entry(order0_model& m, uint32_t i) {
 // less.
 constexpr uint32_t MODEL_NETWORK_GROWN = 8;
 
-// The encoder's insertions move one entry a step and index each one moved
-// (the decoder's move sixteen a step). So the encoder also takes the network
-// where MODEL_NETWORK_SPREAD or more of entries 8 .. 31 grew, though fewer
-// than MODEL_NETWORK_GROWN of the 32 did: text's sorts of few grown entries
-// mostly find them spread over the first 20 or so, and their insertions move
-// far; kennedy.xls's find them among its first 8, its common bytes, which
-// mostly stay put. A count of the sorts with fewer than 8 grown: 3,310 of
-// 6,279 on 1,000,000 bytes of English text have 2 or more past entry 8,
-// 934 of 86,814 on kennedy.xls. The decoder keeps the count alone.
-constexpr uint64_t MODEL_NETWORK_PAST_FRONT = 0xFFFFFF00;  // entries 8 .. 31
-constexpr int MODEL_NETWORK_SPREAD = 2;
-
 // The network's part stays written out here: as a step of its own, even
 // forced inline, it reordered the instructions of most 256-bit loops.
 template <model_positions P = model_positions::kept, class W = model_narrow>
@@ -95,11 +83,7 @@ inline void model_sort(order0_model& m) {
     if constexpr (model_wide<W>) {
         constexpr uint64_t first16 = 0xFFFF;
         constexpr uint64_t first32 = 0xFFFFFFFF;
-        bool network = static_cast<uint32_t>(std::popcount(m.grown[0] & first32)) >= MODEL_NETWORK_GROWN;
-        if constexpr (P == model_positions::kept) {
-            network = network || std::popcount(m.grown[0] & MODEL_NETWORK_PAST_FRONT) >= MODEL_NETWORK_SPREAD;
-        }
-        if (network) {
+        if (static_cast<uint32_t>(std::popcount(m.grown[0] & first32)) >= MODEL_NETWORK_GROWN) {
             uint32_t sorted = 16;
             if ((m.grown[0] & first32 & ~first16) != 0) {
                 model_sort_first32(m);
