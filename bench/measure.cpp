@@ -104,15 +104,17 @@ void input_session::copy_turn(const run_plan& plan, measured_runs& runs) {
         if (timed) span_end(start, runs.encode);
         if (length_ != 0) copy_sink = decoded_[runs.made % length_];
         ++runs.made;
-        if (timed && (plan.interleave || plan_done(plan, runs.encode, runs.encode))) break;
+        if (turn_over(plan, runs.made, timed, copy_done(plan, runs))) break;
     }
+}
+
+bool input_session::copy_done(const run_plan& plan, const measured_runs& runs) {
+    return plan_done(plan, runs.encode, runs.encode);
 }
 
 span_summary input_session::measure_copy(const run_plan& plan) {
     measured_runs runs;
-    do {
-        copy_turn(plan, runs);
-    } while (!plan_done(plan, runs.encode, runs.encode));
+    take_rounds({{0, "", "memcpy", [&] { copy_turn(plan, runs); }, [&] { return copy_done(plan, runs); }}}, {});
     return summarize(runs.encode);
 }
 

@@ -15,10 +15,12 @@
 #include "bench/records.h"
 #include "bench/span_clock.h"
 #include "bench/timing_stats.h"
+#include "bench/turns.h"
 #include "container/container.h"
 
 // The runs of one measurement so far, kept between its turns: one turn for
-// all its runs back to back, or one turn a round when interleaved.
+// all its runs back to back; interleaved, one turn for the warm-up runs and
+// one a round for each timed run (bench/turns.h).
 struct measured_runs {
     uint32_t made = 0;  // runs made, the untimed ones included
     span_samples encode;
@@ -62,8 +64,10 @@ public:
     void begin_alone_decode();
 
     // memcpy of the input into the decode buffer, the speed ceiling: one
-    // turn of it (its runs in `runs.encode`), and all its runs.
+    // turn of it (its runs in `runs.encode`), whether they are done, and all
+    // its runs.
     void copy_turn(const run_plan& plan, measured_runs& runs);
+    static bool copy_done(const run_plan& plan, const measured_runs& runs);
     span_summary measure_copy(const run_plan& plan);
 
 private:
@@ -84,10 +88,13 @@ inline bool plan_done(const run_plan& plan, const measured_runs& runs) {
     return plan_done(plan, runs.encode, runs.decode);
 }
 
-// Whether a turn ends after a timed run: interleaved after each, else once
-// the plan is done.
-inline bool turn_over(const run_plan& plan, const measured_runs& runs) {
-    return plan.interleave || plan_done(plan, runs);
+// Whether a turn ends after a run, `made` runs made so far: interleaved,
+// once the warm-up runs are made (a turn of their own, so that every timed
+// run comes in a round of timed runs) and after every timed run; back to
+// back, once the plan is done.
+inline bool turn_over(const run_plan& plan, uint32_t made, bool timed, bool done) {
+    if (plan.interleave) return timed || made == plan.warmup;
+    return timed && done;
 }
 
 // One turn of runs of `coder`: encode through the container steps of the
@@ -114,7 +121,7 @@ void coder_turn(input_session& session, const run_plan& plan, measured_runs& run
             session.decode_failed(name, e.what());
         }
         session.end_decode(plan.verify, name);
-        if (timed && turn_over(plan, runs)) break;
+        if (turn_over(plan, runs.made, timed, plan_done(plan, runs))) break;
     }
 }
 
@@ -138,9 +145,9 @@ coder_measurement coder_result(const input_session& session, const measured_runs
 template <order0_coder Coder>
 coder_measurement measure_coder(input_session& session, const run_plan& plan, Coder coder = {}) {
     measured_runs runs;
-    do {
-        coder_turn(session, plan, runs, coder);
-    } while (!plan_done(plan, runs));
+    take_rounds({{0, "", Coder::name, [&] { coder_turn(session, plan, runs, coder); },
+                  [&] { return plan_done(plan, runs); }}},
+                {});
     return coder_result(session, runs, coder);
 }
 
@@ -169,7 +176,7 @@ void alone_turn(input_session& session, const run_plan& plan, const interval_tra
         } catch (const corrupt_input& e) {
             session.decode_failed(name, e.what());
         }
-        if (timed && turn_over(plan, runs)) break;
+        if (turn_over(plan, runs.made, timed, plan_done(plan, runs))) break;
     }
 }
 

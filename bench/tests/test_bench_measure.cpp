@@ -127,14 +127,14 @@ TEST(MeasurePlan, InterleavedTurnsTakeOneTimedRunEach) {
     plan.interleave = true;
     measured_runs runs;
     clrf coder;
-    // The first turn makes the warm-up runs and one timed run, every later turn one.
-    const std::vector<uint32_t> made = {3, 4, 5};
+    // The first turn makes the warm-up runs alone, every later turn one timed run.
+    const std::vector<uint32_t> made = {2, 3, 4, 5};
     for (size_t turn = 0; turn < made.size(); ++turn) {
         EXPECT_FALSE(plan_done(plan, runs));
         coder_turn(session, plan, runs, coder);
         EXPECT_EQ(runs.made, made[turn]);
-        EXPECT_EQ(runs.encode.seconds.size(), turn + 1);
-        EXPECT_EQ(runs.decode.seconds.size(), turn + 1);
+        EXPECT_EQ(runs.encode.seconds.size(), turn);
+        EXPECT_EQ(runs.decode.seconds.size(), turn);
     }
     EXPECT_TRUE(plan_done(plan, runs));
     // Back to back, one turn takes them all.
@@ -145,6 +145,9 @@ TEST(MeasurePlan, InterleavedTurnsTakeOneTimedRunEach) {
     EXPECT_TRUE(plan_done(plan, all));
     measured_runs copies;
     plan.interleave = true;
+    session.copy_turn(plan, copies);
+    EXPECT_EQ(copies.made, 2u);
+    EXPECT_EQ(copies.encode.seconds.size(), 0u);
     session.copy_turn(plan, copies);
     EXPECT_EQ(copies.encode.seconds.size(), 1u);
 }
