@@ -97,14 +97,15 @@ void input_session::decode_failed(const char* coder, const char* what) {
 
 void input_session::copy_turn(const run_plan& plan, measured_runs& runs) {
     // The copy has one direction; it is held to the same count or time.
-    for (;;) {
-        const bool timed = runs.made >= plan.warmup;
+    const turn_start turn = turn_start_of(plan, runs);
+    for (uint32_t run = 0;; ++run) {
+        const bool timed = run >= turn.untimed;
         span_start start = span_begin();
         if (length_ != 0) std::memcpy(decoded_.data(), source_, length_);
         if (timed) span_end(start, runs.encode);
         if (length_ != 0) copy_sink = decoded_[runs.made % length_];
         ++runs.made;
-        if (turn_over(plan, runs.made, timed, copy_done(plan, runs))) break;
+        if (turn_over(plan, turn, run, copy_done(plan, runs))) break;
     }
 }
 

@@ -20,7 +20,7 @@
 
 // The runs of one measurement so far, kept between its turns: one turn for
 // all its runs back to back; interleaved, one turn for the warm-up runs and
-// one a round for each timed run (bench/turns.h).
+// one a round for each timed run, after an untimed one (bench/turns.h).
 struct measured_runs {
     uint32_t made = 0;  // runs made, the untimed ones included
     span_samples encode;
@@ -88,13 +88,26 @@ inline bool plan_done(const run_plan& plan, const measured_runs& runs) {
     return plan_done(plan, runs.encode, runs.decode);
 }
 
-// Whether a turn ends after a run, `made` runs made so far: interleaved,
-// once the warm-up runs are made (a turn of their own, so that every timed
-// run comes in a round of timed runs) and after every timed run; back to
-// back, once the plan is done.
-inline bool turn_over(const run_plan& plan, uint32_t made, bool timed, bool done) {
-    if (plan.interleave) return timed || made == plan.warmup;
-    return timed && done;
+// The untimed runs a turn starts with: the warm-up runs left, if any;
+// interleaved, a turn of them alone, and every later turn one, so that its
+// timed run finds the caches and branch predictors as the measurement's own
+// run left them, as back to back, and not as the other measurements of the
+// round did.
+struct turn_start {
+    uint32_t untimed;
+    bool untimed_only;
+};
+inline turn_start turn_start_of(const run_plan& plan, const measured_runs& runs) {
+    if (runs.made < plan.warmup) return {plan.warmup - runs.made, plan.interleave};
+    return {plan.interleave ? 1u : 0u, false};
+}
+
+// Whether a turn ends after its run `run` (from 0): after its untimed runs
+// where it takes them alone; else after a timed run, interleaved the first,
+// back to back once the plan is done.
+inline bool turn_over(const run_plan& plan, const turn_start& start, uint32_t run, bool done) {
+    if (start.untimed_only) return run + 1 == start.untimed;
+    return run >= start.untimed && (plan.interleave || done);
 }
 
 // One turn of runs of `coder`: encode through the container steps of the
@@ -103,8 +116,9 @@ inline bool turn_over(const run_plan& plan, uint32_t made, bool timed, bool done
 template <order0_coder Coder>
 void coder_turn(input_session& session, const run_plan& plan, measured_runs& runs, Coder& coder) {
     const char* name = Coder::name;
-    for (;;) {
-        const bool timed = runs.made >= plan.warmup;
+    const turn_start turn = turn_start_of(plan, runs);
+    for (uint32_t run = 0;; ++run) {
+        const bool timed = run >= turn.untimed;
         const bool first = runs.made++ == 0;
         session.begin_encode();
         span_start start = span_begin();
@@ -121,7 +135,7 @@ void coder_turn(input_session& session, const run_plan& plan, measured_runs& run
             session.decode_failed(name, e.what());
         }
         session.end_decode(plan.verify, name);
-        if (turn_over(plan, runs.made, timed, plan_done(plan, runs))) break;
+        if (turn_over(plan, turn, run, plan_done(plan, runs))) break;
     }
 }
 
@@ -158,8 +172,9 @@ template <order0_coder Coder>
 void alone_turn(input_session& session, const run_plan& plan, const interval_trace& trace, measured_runs& runs) {
     const char* name = Coder::name;
     Coder coder{};
-    for (;;) {
-        const bool timed = runs.made >= plan.warmup;
+    const turn_start turn = turn_start_of(plan, runs);
+    for (uint32_t run = 0;; ++run) {
+        const bool timed = run >= turn.untimed;
         const bool first = runs.made++ == 0;
         session.begin_alone_encode();
         span_start start = span_begin();
@@ -176,7 +191,7 @@ void alone_turn(input_session& session, const run_plan& plan, const interval_tra
         } catch (const corrupt_input& e) {
             session.decode_failed(name, e.what());
         }
-        if (turn_over(plan, runs.made, timed, plan_done(plan, runs))) break;
+        if (turn_over(plan, turn, run, plan_done(plan, runs))) break;
     }
 }
 

@@ -127,8 +127,9 @@ TEST(MeasurePlan, InterleavedTurnsTakeOneTimedRunEach) {
     plan.interleave = true;
     measured_runs runs;
     clrf coder;
-    // The first turn makes the warm-up runs alone, every later turn one timed run.
-    const std::vector<uint32_t> made = {2, 3, 4, 5};
+    // The first turn makes the warm-up runs alone, every later turn an
+    // untimed run and one timed run.
+    const std::vector<uint32_t> made = {2, 4, 6, 8};
     for (size_t turn = 0; turn < made.size(); ++turn) {
         EXPECT_FALSE(plan_done(plan, runs));
         coder_turn(session, plan, runs, coder);
@@ -149,6 +150,7 @@ TEST(MeasurePlan, InterleavedTurnsTakeOneTimedRunEach) {
     EXPECT_EQ(copies.made, 2u);
     EXPECT_EQ(copies.encode.seconds.size(), 0u);
     session.copy_turn(plan, copies);
+    EXPECT_EQ(copies.made, 4u);
     EXPECT_EQ(copies.encode.seconds.size(), 1u);
 }
 
