@@ -30,9 +30,14 @@ input_session::input_session(std::string input_name)
     // The room a program's encoding starts with; the encoder grows it when
     // a run needs more, as it does there.
     out_stream_allocate(encode_capacity(length_));
+    encode_ = out_stream_release();
+    out_stream_encode_into(encode_);
 }
 
-input_session::~input_session() { begin_encode(); }
+input_session::~input_session() {
+    out_stream_adopt(encode_);
+    in_stream_view(source_, length_);
+}
 
 void input_session::use_container(size_t slot) {
     if (slot >= containers_.size()) containers_.resize(slot + 1);
@@ -41,7 +46,7 @@ void input_session::use_container(size_t slot) {
 
 void input_session::begin_encode() {
     in_stream_view(source_, length_);
-    out_stream_rewind();
+    out_stream_encode_into(encode_);
 }
 
 void input_session::end_encode(bool first_run, bool verify, const char* coder) {
@@ -74,7 +79,7 @@ void input_session::end_decode(bool verify, const char* coder) {
     }
 }
 
-void input_session::begin_alone_encode() { out_stream_rewind(); }
+void input_session::begin_alone_encode() { out_stream_encode_into(encode_); }
 
 void input_session::end_alone_encode(bool first_run, bool verify, const char* coder) {
     if (!first_run && !verify) return;

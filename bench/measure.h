@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "IOLIB/io_ramd.h"
 #include "MODEL/corrupt_input.h"
 #include "MODEL/o0c_v2a.h"
 #include "bench/coder_alone.h"
@@ -29,8 +30,10 @@ struct measured_runs {
 
 // The buffers of one input, and the switching of the process-wide streams
 // between them. It takes over the input that in_stream holds (with its zero
-// tail) and points the streams back at it and at io_ramd's own output buffer
-// when it goes.
+// tail), allocates its encode buffer as a program does and keeps it, so that
+// inputs measured in the same rounds each write into their own, as back to
+// back; when it goes it points the streams back at the input and hands the
+// encode buffer to io_ramd as its own.
 class input_session {
 public:
     explicit input_session(std::string input_name);
@@ -80,6 +83,7 @@ private:
     std::vector<std::vector<uint8_t>> containers_;  // per slot: the first run's container and a zero tail
     size_t slot_ = 0;
     std::vector<uint8_t> decoded_;
+    encode_buffer encode_;
 };
 
 // True when the timed runs so far are enough for the plan.

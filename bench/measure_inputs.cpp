@@ -1,14 +1,11 @@
 #include "bench/measure_inputs.h"
 
-#include <algorithm>
 #include <memory>
 #include <new>
 #include <utility>
 
-#include "IOLIB/io_ramd.h"
 #include "bench/input_turns.h"
 #include "bench/turns.h"
-#include "container/container_format.h"
 
 namespace {
 
@@ -65,11 +62,6 @@ bool measure_inputs(const std::vector<bench_input>& inputs, const bench_options&
         }
         std::vector<input_result> results;
         try {
-            // Each session sized io_ramd's encode buffer for its input; the
-            // rounds take the largest's, so that no timed run grows it.
-            uint32_t capacity = 0;
-            for (const auto& h : held) capacity = std::max(capacity, encode_capacity(h->length()));
-            if (held.size() > 1) out_stream_allocate(capacity);
             std::vector<measurement_turns> round;
             for (const auto& h : held) round.insert(round.end(), h->measurements().begin(), h->measurements().end());
             take_rounds(round, watch);

@@ -5,6 +5,7 @@
 
 
 #include "CODER/all_coders.h"
+#include "IOLIB/io_ramd.h"
 #include "bench/bench_coders.h"
 #include "bench/measure.h"
 #include "bench/model_only_coder.h"
@@ -152,6 +153,30 @@ TEST(MeasurePlan, InterleavedTurnsTakeOneTimedRunEach) {
     session.copy_turn(plan, copies);
     EXPECT_EQ(copies.made, 4u);
     EXPECT_EQ(copies.encode.seconds.size(), 1u);
+}
+
+// Inputs measured in the same rounds keep a session each; each encodes into
+// an encode buffer of its own, as back to back, not into the one the last
+// session allocated, and its runs still check against its own containers.
+TEST(MeasurePlan, SessionsAliveTogetherEncodeIntoTheirOwnBuffers) {
+    bytes kept = make_synthetic("text", 20000);
+    const size_t length = kept.size();
+    kept.resize(length + IN_STREAM_TAIL, 0);
+    in_stream_view(kept.data(), static_cast<uint32_t>(length));
+    input_session text("text");
+    load_input(make_synthetic("random", 5000));
+    input_session random("random");
+
+    text.begin_encode();
+    const uint8_t* text_buffer = out_stream.data;
+    random.begin_encode();
+    EXPECT_NE(out_stream.data, text_buffer);
+    text.begin_encode();
+    EXPECT_EQ(out_stream.data, text_buffer);
+
+    const run_plan plan = quick_plan();
+    EXPECT_EQ(measure_coder<pindor>(text, plan).encode.runs, 2u);
+    EXPECT_EQ(measure_coder<pindor>(random, plan).encode.runs, 2u);
 }
 
 TEST(MeasurePlan, MinTimeRunsUntilEachDirectionTookIt) {
