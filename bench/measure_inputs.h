@@ -16,7 +16,8 @@
 
 // The inputs an interleaved run keeps in memory together, in bytes (each
 // held with its containers, encode buffer and intervals, about 25 to 33
-// bytes per input byte); beyond it each input's runs are interleaved among themselves.
+// bytes per input byte); beyond it each input's runs are interleaved among
+// themselves.
 constexpr uint64_t ROUNDS_HELD_BYTES = uint64_t{64} << 20;
 
 // Measures `inputs` into `measured`, in their order; an input that cannot be
