@@ -16,8 +16,10 @@ using io_ramd_streams::out;
 // They live until the process ends, as the streams do; they are handed back
 // to the system at exit.
 uint8_t* in_buffer = nullptr;
-uint8_t* out_buffer = nullptr;
-uint32_t out_buffer_capacity = 0;
+encode_buffer own_out;
+// The output buffer the encoder writes into and grows: io_ramd's own, or one
+// a caller keeps.
+encode_buffer* encode_target = &own_out;
 
 uint8_t* allocate(size_t size) {
     void* p = platform_allocate_buffer(size);
@@ -42,10 +44,30 @@ void in_stream_load(const uint8_t* data, uint32_t len) {
 }
 
 void out_stream_allocate(uint32_t capacity) {
-    std::free(out_buffer);
-    out_buffer = allocate(capacity);
-    out_buffer_capacity = capacity;
-    out = {out_buffer, 0, capacity};
+    std::free(own_out.data);
+    own_out = {};  // nothing left to free twice should the allocation throw
+    own_out = {allocate(capacity), capacity};
+    encode_target = &own_out;
+    out_stream_rewind();
+}
+
+encode_buffer out_stream_release() {
+    encode_buffer b = own_out;
+    own_out = {};
+    if (encode_target == &own_out) out_stream_rewind();
+    return b;
+}
+
+void out_stream_encode_into(encode_buffer& b) {
+    encode_target = &b;
+    out_stream_rewind();
+}
+
+void out_stream_adopt(encode_buffer b) {
+    std::free(own_out.data);
+    own_out = b;
+    encode_target = &own_out;
+    out_stream_rewind();
 }
 
 void in_stream_view(const uint8_t* data, uint32_t len) { in = {data, 0, len}; }
@@ -54,7 +76,7 @@ void in_stream_rewind() { in.pos = 0; }
 
 void out_stream_view(uint8_t* data, uint32_t capacity) { out = {data, 0, capacity}; }
 
-void out_stream_rewind() { out = {out_buffer, 0, out_buffer_capacity}; }
+void out_stream_rewind() { out = {encode_target->data, 0, encode_target->capacity}; }
 
 void out_stream_cut(uint32_t len) {
     if (len < out.len) out.len = len;
@@ -63,15 +85,14 @@ void out_stream_cut(uint32_t len) {
 void out_stream_grow(uint32_t room) {
     uint64_t needed = uint64_t{out.len} + room;
     if (needed <= out.capacity) return;
-    if (out.data != out_buffer) throw std::logic_error("io_ramd: a viewed output buffer cannot grow");
+    if (out.data != encode_target->data) throw std::logic_error("io_ramd: a viewed output buffer cannot grow");
     uint64_t grown = uint64_t{out.capacity} * 2;
     if (grown < needed) grown = needed;
     if (grown > UINT32_MAX) grown = UINT32_MAX;
     if (grown < needed) throw std::bad_alloc();
     void* p = std::realloc(out.data, static_cast<size_t>(grown));
     if (p == nullptr) throw std::bad_alloc();
-    out_buffer = static_cast<uint8_t*>(p);
-    out_buffer_capacity = static_cast<uint32_t>(grown);
-    out.data = out_buffer;
-    out.capacity = out_buffer_capacity;
+    *encode_target = {static_cast<uint8_t*>(p), static_cast<uint32_t>(grown)};
+    out.data = encode_target->data;
+    out.capacity = encode_target->capacity;
 }

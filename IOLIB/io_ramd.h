@@ -77,6 +77,25 @@ void in_stream_load(const uint8_t* data, uint32_t len);
 // out_stream_allocate: a buffer of exactly `capacity` bytes.
 void out_stream_allocate(uint32_t capacity);
 
+// An output buffer that the encoder writes into and grows, held by whoever
+// keeps it between runs (the bench's inputs, measured in the same rounds,
+// each keep their own, as each has one back to back).
+struct encode_buffer {
+    uint8_t* data = nullptr;
+    uint32_t capacity = 0;
+};
+// out_stream_release: hands io_ramd's own output buffer (as allocated or
+// grown last) to the caller; io_ramd has none until it allocates or adopts
+// one.
+encode_buffer out_stream_release();
+// out_stream_encode_into: out_stream is `b`, empty; the encoder grows it
+// there, and out_stream_rewind comes back to it, until out_stream_allocate
+// or out_stream_adopt. `b` must stay where it is meanwhile.
+void out_stream_encode_into(encode_buffer& b);
+// out_stream_adopt: `b` becomes io_ramd's own output buffer (the one it had
+// is freed), and out_stream is it, empty.
+void out_stream_adopt(encode_buffer b);
+
 // Streams over buffers that the caller keeps (the bench's and the tools'
 // repeated runs), and rewinding for the next run. io_ramd's own buffers stay
 // allocated meanwhile.
@@ -88,8 +107,8 @@ void in_stream_rewind();
 // out_stream_view: a decoder writes `capacity` bytes at `data`; the buffer
 // cannot grow, so an encoder must not write there.
 void out_stream_view(uint8_t* data, uint32_t capacity);
-// out_stream_rewind: back on io_ramd's own buffer (as allocated or grown
-// last), empty.
+// out_stream_rewind: back on the buffer the encoder writes into (io_ramd's
+// own, or the one out_stream_encode_into gave), as grown last, empty.
 void out_stream_rewind();
 // out_stream_cut: drops what was written after the first `len` bytes.
 void out_stream_cut(uint32_t len);

@@ -37,9 +37,9 @@ bool coder_done(const run_plan& plan, const coder_turns& turns) {
 coder_measurement measure_coder_at(size_t index, input_session& session, const run_plan& plan,
                                    const interval_trace& trace, const loss_reference& reference) {
     coder_turns turns;
-    do {
-        coder_turn_at(index, session, plan, trace, turns);
-    } while (!coder_done(plan, turns));
+    take_rounds({{0, "", coder_names().at(index), [&] { coder_turn_at(index, session, plan, trace, turns); },
+                  [&] { return coder_done(plan, turns); }}},
+                {});
     return coder_result_at(index, session, trace, reference, turns);
 }
 
@@ -52,8 +52,6 @@ model_alone::model_alone(const input_session& session) { model_only_attach_trace
 
 coder_measurement measure_model_alone(input_session& session, const run_plan& plan) {
     model_alone model(session);
-    do {
-        model.turn(session, plan);
-    } while (!model.done(plan));
+    take_rounds({{0, "", "model alone", [&] { model.turn(session, plan); }, [&] { return model.done(plan); }}}, {});
     return model.result(session);
 }

@@ -313,8 +313,8 @@ comparison compare_runs(const json& base, const json& now, const std::string& ba
     const auto interleaved = [](const json& doc) { return member(member(doc, "plan"), "interleaved") == json(true); };
     if (c.drift && !(interleaved(base) && interleaved(now))) {
         c.notes.push_back("a run taken back to back: a slow second of the machine that fell on one coder's runs of an "
-                          "input is marked as a change of that coder there; --interleave spreads such a second over "
-                          "every coder of the input, where the drift band takes it in");
+                          "input is marked as a change of that coder there; --interleave spreads every figure's runs "
+                          "over the whole run, so that such a second moves one run of each, which its median passes over");
     }
     if (compare.kept_runs_missing) {
         c.notes.push_back("a run without its runs' times (written by an older bench, or runs until a time summed "

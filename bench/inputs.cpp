@@ -94,6 +94,13 @@ std::vector<bench_input> gather_inputs(const std::vector<std::string>& paths,
     return inputs;
 }
 
+uint64_t input_size(const bench_input& input) {
+    if (input.builtin) return synthetic_size(input.name);
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(input.path, ec);
+    return ec ? 0 : size;
+}
+
 std::string load_input(const bench_input& input) {
     if (input.builtin) {
         const std::vector<uint8_t> data = make_synthetic(input.name, synthetic_size(input.name));

@@ -1,6 +1,6 @@
 // The inputs of a run: files and directories from the command line, or the
 // built-in set. Only the list is made up front; each input is loaded into
-// in_stream when its turn comes, so one input is in memory at a time.
+// in_stream when its turn comes (an interleaved run keeps a copy of each).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,10 @@ std::vector<bench_input> builtin_inputs();
 // directory that cannot be read, is added to `problems` with its reason.
 std::vector<bench_input> gather_inputs(const std::vector<std::string>& paths,
                                        std::vector<std::string>& problems);
+
+// The input's length in bytes before it is loaded; 0 where it cannot be
+// told (the load then says why).
+uint64_t input_size(const bench_input& input);
 
 // Loads the input into in_stream (with its zero tail). Returns an empty
 // string, or why it could not: unreadable, or beyond the container's limit.

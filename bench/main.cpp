@@ -3,21 +3,17 @@
 #include <cstdio>
 #include <fmt/format.h>
 #include <iostream>
-#include <new>
 #include <optional>
 #include <sstream>
 #include <utility>
 #include <vector>
 
-#include "IOLIB/io_ramd.h"
 #include "MODEL/model_width.h"
-#include "bench/bench_coders.h"
 #include "bench/coder_memory.h"
 #include "bench/compare.h"
-#include "bench/entropy.h"
 #include "bench/inputs.h"
-#include "bench/interval_trace.h"
 #include "bench/machine.h"
+#include "bench/measure_inputs.h"
 #include "bench/options.h"
 #include "bench/plot_svg.h"
 #include "bench/progress.h"
@@ -35,59 +31,6 @@ constexpr int EXIT_SKIPPED = 3;
 void warn(progress_line& progress, const std::string& message) {
     progress.clear();
     std::fprintf(stderr, "talvorn_bench: %s\n", message.c_str());
-}
-
-// Measures the input that in_stream holds: references first, then the coders.
-input_result measure_input(const bench_input& input, const bench_options& o, progress_line& progress,
-                           size_t number, size_t count) {
-    input_result r;
-    r.name = input.name;
-    r.length = in_stream.len;
-    r.entropy_bits_per_byte = order0_entropy(in_stream.data, in_stream.len);
-    r.entropy_bytes = entropy_bytes(r.entropy_bits_per_byte, r.length);
-    {
-        input_session session(input.name);
-        progress.show(number, count, input.name, "intervals");
-        const interval_trace trace = record_intervals();
-        r.intervals = trace.size();
-        r.ideal_bits = ideal_bits(trace);
-        const loss_reference reference = loss_reference_of(trace);
-        // Slot 0 keeps the model's container, slot 1 + k coder k's. Back to
-        // back the first round takes every run; interleaved, each
-        // measurement takes one timed run a round until all are done.
-        measured_runs copy;
-        model_alone model(session);
-        std::vector<coder_turns> turns(o.coders.size());
-        for (bool done = false; !done;) {
-            progress.show(number, count, input.name, "memcpy");
-            session.copy_turn(o.plan, copy);
-            progress.show(number, count, input.name, "model alone");
-            session.use_container(0);
-            model.turn(session, o.plan);
-            done = plan_done(o.plan, copy.encode, copy.encode) && model.done(o.plan);
-            for (size_t k = 0; k < o.coders.size(); ++k) {
-                progress.show(number, count, input.name, coder_names()[o.coders[k]]);
-                session.use_container(1 + k);
-                coder_turn_at(o.coders[k], session, o.plan, trace, turns[k]);
-                done = done && coder_done(o.plan, turns[k]);
-            }
-        }
-        r.copy = summarize(copy.encode);
-        session.use_container(0);
-        r.model = model.result(session);
-        for (size_t k = 0; k < o.coders.size(); ++k) {
-            session.use_container(1 + k);
-            r.coders.push_back(coder_result_at(o.coders[k], session, trace, reference, turns[k]));
-        }
-    }
-    // The session has given the streams back: the cold runs use the
-    // programs' own buffers.
-    cold_files cold(input.name);
-    for (size_t k = 0; k < o.coders.size(); ++k) {
-        progress.show(number, count, input.name, coder_names()[o.coders[k]] + " cold");
-        measure_cold_at(o.coders[k], cold, o.plan, r.coders[k]);
-    }
-    return r;
 }
 
 // An output file named by -o or --plot: created (not emptied) before
@@ -236,22 +179,11 @@ int main(int argc, char** argv) {
     results.machine = describe_machine(o.cpu);
     results.model_bytes = {MODEL_ENCODE_BYTES, MODEL_DECODE_BYTES};
     try {
-        for (size_t i = 0; i < inputs.size(); ++i) {
-            progress.show(i + 1, inputs.size(), inputs[i].name, "loading");
-            std::string problem;
-            try {
-                problem = load_input(inputs[i]);
-                if (problem.empty()) {
-                    results.inputs.push_back(measure_input(inputs[i], o, progress, i + 1, inputs.size()));
-                }
-            } catch (const std::bad_alloc&) {
-                problem = "not enough memory for its buffers";
-            }
-            if (!problem.empty()) {
-                warn(progress, inputs[i].name + ": " + problem + ", skipped");
-                skipped = true;
-            }
-        }
+        const auto shown = [&](const measurement_turns& m) {
+            progress.show(m.input_number, inputs.size(), m.input, m.step);
+        };
+        const auto warned = [&](const std::string& message) { warn(progress, message); };
+        skipped = measure_inputs(inputs, o, shown, warned, results.inputs) || skipped;
     } catch (const verification_error& e) {
         warn(progress, std::string("error: ") + e.what());
         return EXIT_ERROR;

@@ -30,9 +30,14 @@ input_session::input_session(std::string input_name)
     // The room a program's encoding starts with; the encoder grows it when
     // a run needs more, as it does there.
     out_stream_allocate(encode_capacity(length_));
+    encode_ = out_stream_release();
+    out_stream_encode_into(encode_);
 }
 
-input_session::~input_session() { begin_encode(); }
+input_session::~input_session() {
+    out_stream_adopt(encode_);
+    in_stream_view(source_, length_);
+}
 
 void input_session::use_container(size_t slot) {
     if (slot >= containers_.size()) containers_.resize(slot + 1);
@@ -41,7 +46,7 @@ void input_session::use_container(size_t slot) {
 
 void input_session::begin_encode() {
     in_stream_view(source_, length_);
-    out_stream_rewind();
+    out_stream_encode_into(encode_);
 }
 
 void input_session::end_encode(bool first_run, bool verify, const char* coder) {
@@ -74,7 +79,7 @@ void input_session::end_decode(bool verify, const char* coder) {
     }
 }
 
-void input_session::begin_alone_encode() { out_stream_rewind(); }
+void input_session::begin_alone_encode() { out_stream_encode_into(encode_); }
 
 void input_session::end_alone_encode(bool first_run, bool verify, const char* coder) {
     if (!first_run && !verify) return;
@@ -97,22 +102,25 @@ void input_session::decode_failed(const char* coder, const char* what) {
 
 void input_session::copy_turn(const run_plan& plan, measured_runs& runs) {
     // The copy has one direction; it is held to the same count or time.
-    for (;;) {
-        const bool timed = runs.made >= plan.warmup;
+    const turn_start turn = turn_start_of(plan, runs);
+    for (uint32_t run = 0;; ++run) {
+        const bool timed = run >= turn.untimed;
         span_start start = span_begin();
         if (length_ != 0) std::memcpy(decoded_.data(), source_, length_);
         if (timed) span_end(start, runs.encode);
         if (length_ != 0) copy_sink = decoded_[runs.made % length_];
         ++runs.made;
-        if (timed && (plan.interleave || plan_done(plan, runs.encode, runs.encode))) break;
+        if (turn_over(plan, turn, run, copy_done(plan, runs))) break;
     }
+}
+
+bool input_session::copy_done(const run_plan& plan, const measured_runs& runs) {
+    return plan_done(plan, runs.encode, runs.encode);
 }
 
 span_summary input_session::measure_copy(const run_plan& plan) {
     measured_runs runs;
-    do {
-        copy_turn(plan, runs);
-    } while (!plan_done(plan, runs.encode, runs.encode));
+    take_rounds({{0, "", "memcpy", [&] { copy_turn(plan, runs); }, [&] { return copy_done(plan, runs); }}}, {});
     return summarize(runs.encode);
 }
 

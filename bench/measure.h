@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "IOLIB/io_ramd.h"
 #include "MODEL/corrupt_input.h"
 #include "MODEL/o0c_v2a.h"
 #include "bench/coder_alone.h"
@@ -15,10 +16,12 @@
 #include "bench/records.h"
 #include "bench/span_clock.h"
 #include "bench/timing_stats.h"
+#include "bench/turns.h"
 #include "container/container.h"
 
 // The runs of one measurement so far, kept between its turns: one turn for
-// all its runs back to back, or one turn a round when interleaved.
+// all its runs back to back; interleaved, one turn for the warm-up runs and
+// one a round for each timed run, after an untimed one (bench/turns.h).
 struct measured_runs {
     uint32_t made = 0;  // runs made, the untimed ones included
     span_samples encode;
@@ -27,8 +30,10 @@ struct measured_runs {
 
 // The buffers of one input, and the switching of the process-wide streams
 // between them. It takes over the input that in_stream holds (with its zero
-// tail) and points the streams back at it and at io_ramd's own output buffer
-// when it goes.
+// tail), allocates its encode buffer as a program does and keeps it, so that
+// inputs measured in the same rounds each write into their own, as back to
+// back; when it goes it points the streams back at the input and hands the
+// encode buffer to io_ramd as its own.
 class input_session {
 public:
     explicit input_session(std::string input_name);
@@ -62,8 +67,10 @@ public:
     void begin_alone_decode();
 
     // memcpy of the input into the decode buffer, the speed ceiling: one
-    // turn of it (its runs in `runs.encode`), and all its runs.
+    // turn of it (its runs in `runs.encode`), whether they are done, and all
+    // its runs.
     void copy_turn(const run_plan& plan, measured_runs& runs);
+    static bool copy_done(const run_plan& plan, const measured_runs& runs);
     span_summary measure_copy(const run_plan& plan);
 
 private:
@@ -76,6 +83,7 @@ private:
     std::vector<std::vector<uint8_t>> containers_;  // per slot: the first run's container and a zero tail
     size_t slot_ = 0;
     std::vector<uint8_t> decoded_;
+    encode_buffer encode_;
 };
 
 // True when the timed runs so far are enough for the plan.
@@ -84,10 +92,26 @@ inline bool plan_done(const run_plan& plan, const measured_runs& runs) {
     return plan_done(plan, runs.encode, runs.decode);
 }
 
-// Whether a turn ends after a timed run: interleaved after each, else once
-// the plan is done.
-inline bool turn_over(const run_plan& plan, const measured_runs& runs) {
-    return plan.interleave || plan_done(plan, runs);
+// The untimed runs a turn starts with: the warm-up runs left, if any;
+// interleaved, a turn of them alone, and every later turn one, so that its
+// timed run finds the caches and branch predictors as the measurement's own
+// run left them, as back to back, and not as the other measurements of the
+// round did.
+struct turn_start {
+    uint32_t untimed;
+    bool untimed_only;
+};
+inline turn_start turn_start_of(const run_plan& plan, const measured_runs& runs) {
+    if (runs.made < plan.warmup) return {plan.warmup - runs.made, plan.interleave};
+    return {plan.interleave ? 1u : 0u, false};
+}
+
+// Whether a turn ends after its run `run` (from 0): after its untimed runs
+// where it takes them alone; else after a timed run, interleaved the first,
+// back to back once the plan is done.
+inline bool turn_over(const run_plan& plan, const turn_start& start, uint32_t run, bool done) {
+    if (start.untimed_only) return run + 1 == start.untimed;
+    return run >= start.untimed && (plan.interleave || done);
 }
 
 // One turn of runs of `coder`: encode through the container steps of the
@@ -96,8 +120,9 @@ inline bool turn_over(const run_plan& plan, const measured_runs& runs) {
 template <order0_coder Coder>
 void coder_turn(input_session& session, const run_plan& plan, measured_runs& runs, Coder& coder) {
     const char* name = Coder::name;
-    for (;;) {
-        const bool timed = runs.made >= plan.warmup;
+    const turn_start turn = turn_start_of(plan, runs);
+    for (uint32_t run = 0;; ++run) {
+        const bool timed = run >= turn.untimed;
         const bool first = runs.made++ == 0;
         session.begin_encode();
         span_start start = span_begin();
@@ -114,7 +139,7 @@ void coder_turn(input_session& session, const run_plan& plan, measured_runs& run
             session.decode_failed(name, e.what());
         }
         session.end_decode(plan.verify, name);
-        if (timed && turn_over(plan, runs)) break;
+        if (turn_over(plan, turn, run, plan_done(plan, runs))) break;
     }
 }
 
@@ -138,9 +163,9 @@ coder_measurement coder_result(const input_session& session, const measured_runs
 template <order0_coder Coder>
 coder_measurement measure_coder(input_session& session, const run_plan& plan, Coder coder = {}) {
     measured_runs runs;
-    do {
-        coder_turn(session, plan, runs, coder);
-    } while (!plan_done(plan, runs));
+    take_rounds({{0, "", Coder::name, [&] { coder_turn(session, plan, runs, coder); },
+                  [&] { return plan_done(plan, runs); }}},
+                {});
     return coder_result(session, runs, coder);
 }
 
@@ -151,8 +176,9 @@ template <order0_coder Coder>
 void alone_turn(input_session& session, const run_plan& plan, const interval_trace& trace, measured_runs& runs) {
     const char* name = Coder::name;
     Coder coder{};
-    for (;;) {
-        const bool timed = runs.made >= plan.warmup;
+    const turn_start turn = turn_start_of(plan, runs);
+    for (uint32_t run = 0;; ++run) {
+        const bool timed = run >= turn.untimed;
         const bool first = runs.made++ == 0;
         session.begin_alone_encode();
         span_start start = span_begin();
@@ -169,7 +195,7 @@ void alone_turn(input_session& session, const run_plan& plan, const interval_tra
         } catch (const corrupt_input& e) {
             session.decode_failed(name, e.what());
         }
-        if (timed && turn_over(plan, runs)) break;
+        if (turn_over(plan, turn, run, plan_done(plan, runs))) break;
     }
 }
 

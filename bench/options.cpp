@@ -104,8 +104,8 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
     app.add_flag("--no-verify", [&o](int64_t) { o.plan.verify = false; },
                  "Do not compare decoded runs with the input");
     app.add_flag("--interleave", o.plan.interleave,
-                 "Take the timed runs of an input in rounds, one of each coder (and memcpy, the model) a round, "
-                 "instead of each coder's back to back");
+                 "Take the timed runs in rounds across the whole run, one of every coder (and memcpy, the model) "
+                 "on every input a round, instead of each coder's back to back");
     const std::map<std::string, output_format> formats{{"table", output_format::table},
                                                        {"markdown", output_format::markdown},
                                                        {"csv", output_format::csv},

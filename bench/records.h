@@ -18,9 +18,10 @@ struct run_plan {
     uint32_t iterations = 5;  // timed runs, when min_seconds is 0
     double min_seconds = 0;   // else: timed runs until each direction has taken this long
     bool verify = true;       // compare every decoded run with the input
-    // Interleaved: the measurements of an input take their timed runs in
-    // rounds, one run each a round, so that a slow phase of the machine falls
-    // on every coder alike; else each takes all its runs back to back.
+    // Interleaved: every measurement of every input takes its timed runs in
+    // rounds across the whole run, one run each a round, so that the
+    // machine's speed over the run falls on every figure alike; else each
+    // takes all its runs back to back (bench/measure_inputs.h).
     bool interleave = false;
 };
 

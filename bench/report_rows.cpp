@@ -221,13 +221,19 @@ std::vector<std::string> spread_warnings(const bench_results& results) {
                                     "try more runs, --cpu",
                                     input, what, spread, SPREAD_WARNING_PERCENT));
     };
-    for (const input_result& r : results.inputs) {
+    // A round spans every input: the total's rounds are the run's, each
+    // input's its share of them.
+    auto check_rounds = [&](const input_result& r) {
         const std::optional<double> rounds = round_spread_percent(round_factors(r));
         if (results.plan.interleave && rounds && *rounds > SPREAD_WARNING_PERCENT) {
             lines.push_back(fmt::format("warning: {}: the machine's speed moved by {:.1f} % between rounds (over {:g} %); "
                                         "a busy or drifting machine",
                                         r.name, *rounds, SPREAD_WARNING_PERCENT));
         }
+    };
+    if (!results.inputs.empty()) check_rounds(results.total);
+    for (const input_result& r : results.inputs) {
+        check_rounds(r);
         check(r.name, "memcpy", r.copy);
         check(r.name, "model encode", r.model.encode);
         check(r.name, "model decode", r.model.decode);

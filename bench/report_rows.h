@@ -83,8 +83,8 @@ std::string format_cell(const report_row& row, column c);
 // What a reader needs to read the numbers: units, the references, the plan.
 std::vector<std::string> report_legend(const bench_results& results);
 
-// A line for a busy machine (machine_warnings), one for each input of an
-// interleaved run whose rounds' speeds (round_factors) spread more than
-// SPREAD_WARNING_PERCENT, and one for each timed figure whose runs scatter
-// more than that around their median.
+// A line for a busy machine (machine_warnings), one for the total and each
+// input of an interleaved run whose rounds' speeds (round_factors) spread
+// more than SPREAD_WARNING_PERCENT, and one for each timed figure whose runs
+// scatter more than that around their median.
 std::vector<std::string> spread_warnings(const bench_results& results);

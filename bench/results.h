@@ -15,7 +15,8 @@ input_result total_of(const std::vector<input_result>& inputs);
 // How fast the machine ran in each round of an interleaved run: per round,
 // the median over the input's warm measurements of a run's time over that
 // measurement's median (1: as usual; 1.1: 10 % slower), for the rounds every
-// measurement has. The spread is the slowest round over the fastest, less
+// measurement has. A round spans every input: the total's factors, its runs
+// summed over the inputs run by run, are the whole round's. The spread is the slowest round over the fastest, less
 // 1, in percent; empty without two rounds.
 std::vector<double> round_factors(const input_result& r);
 std::optional<double> round_spread_percent(const std::vector<double>& factors);

@@ -5,6 +5,7 @@
 
 
 #include "CODER/all_coders.h"
+#include "IOLIB/io_ramd.h"
 #include "bench/bench_coders.h"
 #include "bench/measure.h"
 #include "bench/model_only_coder.h"
@@ -127,14 +128,15 @@ TEST(MeasurePlan, InterleavedTurnsTakeOneTimedRunEach) {
     plan.interleave = true;
     measured_runs runs;
     clrf coder;
-    // The first turn makes the warm-up runs and one timed run, every later turn one.
-    const std::vector<uint32_t> made = {3, 4, 5};
+    // The first turn makes the warm-up runs alone, every later turn an
+    // untimed run and one timed run.
+    const std::vector<uint32_t> made = {2, 4, 6, 8};
     for (size_t turn = 0; turn < made.size(); ++turn) {
         EXPECT_FALSE(plan_done(plan, runs));
         coder_turn(session, plan, runs, coder);
         EXPECT_EQ(runs.made, made[turn]);
-        EXPECT_EQ(runs.encode.seconds.size(), turn + 1);
-        EXPECT_EQ(runs.decode.seconds.size(), turn + 1);
+        EXPECT_EQ(runs.encode.seconds.size(), turn);
+        EXPECT_EQ(runs.decode.seconds.size(), turn);
     }
     EXPECT_TRUE(plan_done(plan, runs));
     // Back to back, one turn takes them all.
@@ -146,7 +148,35 @@ TEST(MeasurePlan, InterleavedTurnsTakeOneTimedRunEach) {
     measured_runs copies;
     plan.interleave = true;
     session.copy_turn(plan, copies);
+    EXPECT_EQ(copies.made, 2u);
+    EXPECT_EQ(copies.encode.seconds.size(), 0u);
+    session.copy_turn(plan, copies);
+    EXPECT_EQ(copies.made, 4u);
     EXPECT_EQ(copies.encode.seconds.size(), 1u);
+}
+
+// Inputs measured in the same rounds keep a session each; each encodes into
+// an encode buffer of its own, as back to back, not into the one the last
+// session allocated, and its runs still check against its own containers.
+TEST(MeasurePlan, SessionsAliveTogetherEncodeIntoTheirOwnBuffers) {
+    bytes kept = make_synthetic("text", 20000);
+    const size_t length = kept.size();
+    kept.resize(length + IN_STREAM_TAIL, 0);
+    in_stream_view(kept.data(), static_cast<uint32_t>(length));
+    input_session text("text");
+    load_input(make_synthetic("random", 5000));
+    input_session random("random");
+
+    text.begin_encode();
+    const uint8_t* text_buffer = out_stream.data;
+    random.begin_encode();
+    EXPECT_NE(out_stream.data, text_buffer);
+    text.begin_encode();
+    EXPECT_EQ(out_stream.data, text_buffer);
+
+    const run_plan plan = quick_plan();
+    EXPECT_EQ(measure_coder<pindor>(text, plan).encode.runs, 2u);
+    EXPECT_EQ(measure_coder<pindor>(random, plan).encode.runs, 2u);
 }
 
 TEST(MeasurePlan, MinTimeRunsUntilEachDirectionTookIt) {

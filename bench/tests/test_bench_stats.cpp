@@ -1,6 +1,8 @@
-// Medians, bests and totals of the timings, and the derived figures.
+// Medians, bests and totals of the timings, the derived figures, and the
+// warning of a slow round.
 #include <gtest/gtest.h>
 
+#include "bench/report_rows.h"
 #include "bench/results.h"
 #include "bench/span_clock.h"
 #include "bench/timing_stats.h"
@@ -123,14 +125,15 @@ TEST(Results, TotalSumsSizesAndTimes) {
     EXPECT_EQ(t.coders[0].memory.decode_peak_bytes, 6000u);
 }
 
-TEST(Results, RoundFactorsShowASlowRound) {
-    // Every measurement's second round 10 % slow, and one measurement with
-    // an outlier of its own in the third: the median over the measurements
-    // sees the round, not the outlier.
+// Every measurement's second round 10 % slow, and one measurement with an
+// outlier of its own in the third.
+input_result slow_second_round(const std::string& name) {
     input_result r;
+    r.name = name;
     auto set = [](span_summary& s, double base, std::vector<double> factors) {
         for (double f : factors) s.seconds.push_back(base * f);
         s.median_seconds = base;
+        s.runs = static_cast<uint32_t>(factors.size());
     };
     set(r.copy, 1, {1, 1.1, 1, 1});
     set(r.model.encode, 2, {1, 1.1, 1, 1});
@@ -140,6 +143,12 @@ TEST(Results, RoundFactorsShowASlowRound) {
                             &r.coders[0].alone_decode}) {
         set(*s, 4, {1, 1.1, 1, 1, 1});  // a fifth round the others lack is left out
     }
+    return r;
+}
+
+TEST(Results, RoundFactorsShowASlowRound) {
+    // The median over the measurements sees the round, not the outlier.
+    const input_result r = slow_second_round("in");
     const std::vector<double> factors = round_factors(r);
     ASSERT_EQ(factors.size(), 4u);
     EXPECT_DOUBLE_EQ(factors[0], 1);
@@ -147,6 +156,23 @@ TEST(Results, RoundFactorsShowASlowRound) {
     EXPECT_DOUBLE_EQ(factors[2], 1);
     EXPECT_NEAR(*round_spread_percent(factors), 10, 1e-9);
     EXPECT_FALSE(round_spread_percent({1.0}));
+}
+
+TEST(Results, ASlowRoundIsWarnedForTheRunAndTheInput) {
+    // A round spans every input: the total's rounds, summed over the inputs
+    // run by run, are the run's.
+    bench_results results;
+    results.plan.interleave = true;
+    results.inputs = {slow_second_round("a")};
+    results.total = total_of(results.inputs);
+    std::vector<std::string> rounds;
+    for (const std::string& line : spread_warnings(results)) {
+        if (line.find("between rounds") != std::string::npos) rounds.push_back(line.substr(0, line.find(':', 9)));
+    }
+    EXPECT_EQ(rounds, (std::vector<std::string>{"warning: total", "warning: a"}));
+    // Back to back there are no rounds to warn of.
+    results.plan.interleave = false;
+    for (const std::string& line : spread_warnings(results)) EXPECT_EQ(line.find("between rounds"), std::string::npos);
 }
 
 }  // namespace
