@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
 
     bench_results results;
     results.plan = o.plan;
+    results.rounds_across_inputs = rounds_across_inputs(inputs, o.plan);
     results.machine = describe_machine(o.cpu);
     results.model_bytes = {MODEL_ENCODE_BYTES, MODEL_DECODE_BYTES};
     try {

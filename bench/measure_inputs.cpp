@@ -9,20 +9,24 @@
 
 namespace {
 
+uint64_t total_size(const std::vector<bench_input>& inputs) {
+    uint64_t total = 0;
+    for (const bench_input& in : inputs) total += input_size(in);
+    return total;
+}
+
 // The inputs measured in the same rounds, by their places in `inputs`: all
 // of them, interleaved, where they fit in memory together; else each alone.
 std::vector<std::vector<size_t>> groups_of(const std::vector<bench_input>& inputs, const run_plan& plan,
                                            const std::function<void(const std::string&)>& warn) {
-    uint64_t total = 0;
-    for (const bench_input& in : inputs) total += input_size(in);
     std::vector<std::vector<size_t>> groups;
-    if (plan.interleave && total <= ROUNDS_HELD_BYTES) {
+    if (rounds_across_inputs(inputs, plan)) {
         groups.emplace_back();
         for (size_t i = 0; i < inputs.size(); ++i) groups.back().push_back(i);
         return groups;
     }
     if (plan.interleave) {
-        warn("--interleave: the inputs hold " + std::to_string(total) + " bytes, more than the " +
+        warn("--interleave: the inputs hold " + std::to_string(total_size(inputs)) + " bytes, more than the " +
              std::to_string(ROUNDS_HELD_BYTES) +
              " kept in memory for rounds across them; each input's runs are interleaved on their own");
     }
@@ -31,6 +35,10 @@ std::vector<std::vector<size_t>> groups_of(const std::vector<bench_input>& input
 }
 
 }  // namespace
+
+bool rounds_across_inputs(const std::vector<bench_input>& inputs, const run_plan& plan) {
+    return plan.interleave && total_size(inputs) <= ROUNDS_HELD_BYTES;
+}
 
 bool measure_inputs(const std::vector<bench_input>& inputs, const bench_options& o, const turn_watch& watch,
                     const std::function<void(const std::string&)>& warn, std::vector<input_result>& measured) {

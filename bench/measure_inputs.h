@@ -20,6 +20,10 @@
 // themselves.
 constexpr uint64_t ROUNDS_HELD_BYTES = uint64_t{64} << 20;
 
+// Whether an interleaved run takes its rounds across all of `inputs`: they
+// fit within ROUNDS_HELD_BYTES. False for a run back to back.
+bool rounds_across_inputs(const std::vector<bench_input>& inputs, const run_plan& plan);
+
 // Measures `inputs` into `measured`, in their order; an input that cannot be
 // loaded or held is told through `warn` and left out. Returns whether any
 // was left out. `watch` is shown each step as it starts: an input's

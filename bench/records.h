@@ -96,6 +96,7 @@ struct bench_results {
     std::vector<input_result> inputs;
     input_result total;  // sums over the inputs; valid when inputs is not empty
     run_plan plan;
+    bool rounds_across_inputs = false;  // interleaved across the whole run, not within each input
     machine_facts machine;
     model_memory model_bytes;
 };

@@ -99,7 +99,10 @@ json results_json(const bench_results& results) {
                   {"iterations", p.min_seconds > 0 ? json(nullptr) : json(p.iterations)},
                   {"min_seconds", p.min_seconds > 0 ? json(p.min_seconds) : json(nullptr)},
                   {"verified", p.verify},
-                  {"interleaved", p.interleave}}},
+                  {"interleaved", p.interleave},
+                  {"interleaved_rounds", !p.interleave     ? json(nullptr)
+                             : results.rounds_across_inputs ? json("across the inputs")
+                                                            : json("within each input")}}},
         {"machine", {{"cpu", results.machine.cpu},
                      {"tsc_hz", results.machine.tsc_hz},
                      {"pinned_cpu", results.machine.pinned_cpu < 0 ? json(nullptr) : json(results.machine.pinned_cpu)},

@@ -175,7 +175,9 @@ std::vector<std::string> report_legend(const bench_results& results) {
                                          : fmt::format("{} timed runs", p.iterations);
     lines.push_back(fmt::format("{} after {} warm-up run{}, {}; round trips {}", runs, p.warmup,
                                 p.warmup == 1 ? "" : "s",
-                                p.interleave ? "interleaved in rounds across the coders" : "each coder's back to back",
+                                !p.interleave                 ? "each coder's back to back"
+                                : results.rounds_across_inputs ? "interleaved in rounds across the inputs and coders"
+                                                               : "interleaved in rounds across each input's coders",
                                 p.verify ? "verified on every run" : "not verified"));
     lines.push_back(
         "size: the compressed file (4-byte header and payload); ratio: input / size; bits/B: 8 * size / input");

@@ -147,3 +147,22 @@ TEST(Rounds, TurnOrderOfARun) {
         }
     }
 }
+
+// An interleaved run holds its inputs together only up to ROUNDS_HELD_BYTES;
+// past it each input's runs are interleaved among themselves, and the
+// results say which (a sparse file takes no room on the disk).
+TEST(Rounds, AcrossTheInputsOnlyWhereTheyFitTogether) {
+    const two_inputs files;
+    EXPECT_TRUE(rounds_across_inputs(files.inputs, options(true).plan));
+    EXPECT_FALSE(rounds_across_inputs(files.inputs, options(false).plan));
+
+    std::vector<bench_input> large = files.inputs;
+    const fs::path big = files.dir / "big";
+    std::ofstream(big.string(), std::ios::binary).close();
+    const uint64_t room = ROUNDS_HELD_BYTES - fs::file_size(files.inputs[0].path) - fs::file_size(files.inputs[1].path);
+    fs::resize_file(big, room);
+    large.push_back({"big", big.string(), false});
+    EXPECT_TRUE(rounds_across_inputs(large, options(true).plan));
+    fs::resize_file(big, room + 1);
+    EXPECT_FALSE(rounds_across_inputs(large, options(true).plan));
+}

@@ -329,7 +329,9 @@ class Interleaved(BenchTest):
                     self.assertEqual(len(span["seconds"]), 3)
         r = self.bench(*QUICK, "--interleave", "-c", "clrf", inputs)
         self.assertEqual(r.status, 0, r.err)
-        self.assertIn("interleaved in rounds across the coders", r.out)
+        self.assertIn("interleaved in rounds across the inputs and coders", r.out)
+        self.assertEqual(docs[True]["plan"]["interleaved_rounds"], "across the inputs")
+        self.assertIsNone(docs[False]["plan"]["interleaved_rounds"])
 
 
 class BuiltIn(BenchTest):
