@@ -36,12 +36,12 @@ EXE_SUFFIX = os.environ.get("TALVORN_EXE_SUFFIX", "")
 WINE_RUNNER = bool(RUNNER) and os.path.basename(RUNNER[0]).startswith("wine")
 SANITIZED = bool(os.environ.get("TALVORN_SANITIZED"))
 # Now and then, with the test files running side by side, wine 8.0's 64-bit
-# loader ends a program before it starts with status 1 and nothing on either
-# stream (about once in a few thousand starts; never seen with the 32-bit
-# loader, nor in 2,000 starts outside the tests). The programs never end with
-# 1 and print their banner before anything else, so such a run is started
-# once more.
-WINE_START_FAILED = 1
+# loader ends a program before it starts with status 1, once also 127 (wine's
+# "cannot start it"), and nothing on either stream (about once in a few
+# thousand starts; never seen with the 32-bit loader, nor in 2,000 starts
+# outside the tests). The programs never end with either and print their
+# banner before anything else, so such a run is started once more.
+WINE_START_FAILED = (1, 127)
 # What wine's console sends a terminal besides the text: cursor moves and
 # shows, in place of spaces too.
 CURSOR_MOVES = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
@@ -123,7 +123,7 @@ def run(coder, args, cwd, argv0=None, timeout=300, preexec_fn=None, env=None):
         proc = subprocess.run(RUNNER + [path] + list(args), cwd=cwd, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=timeout, preexec_fn=preexec_fn,
                               env=None if env is None else dict(os.environ, **env))
-        if not (WINE_RUNNER and proc.returncode == WINE_START_FAILED and not proc.stdout and not proc.stderr):
+        if not (WINE_RUNNER and proc.returncode in WINE_START_FAILED and not proc.stdout and not proc.stderr):
             break
     out = proc.stdout.decode("latin-1").replace("\r\n", "\n")
     return Result(proc.returncode, out, proc.stderr.decode("latin-1"))
