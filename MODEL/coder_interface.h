@@ -128,6 +128,22 @@ constexpr bool takes_bmi_decode_loop() {
     }
 }
 
+// An encoder that measured faster with the model's rare encode paths (the
+// rescale, a new byte) marked as rare declares
+//   static constexpr bool cold_encode_paths = true;
+// the mark changes no result, only where the compiler puts those paths and
+// which values it keeps in registers across the loop. The others keep the
+// loop as the compiler lays it out unmarked: for some of them (vorkade on
+// runs, clrf_m on skewed data) the mark measured slower.
+template <class C>
+constexpr bool takes_cold_encode_paths() {
+    if constexpr (requires { C::cold_encode_paths; }) {
+        return C::cold_encode_paths;
+    } else {
+        return false;
+    }
+}
+
 // The three module names a program prints in its "Includes:" line.
 struct coder_banner {
     const char* io;

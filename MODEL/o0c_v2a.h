@@ -140,14 +140,28 @@ inline void model_count_seen(order0_model& m, uint32_t j) {
     model_mark_grown(m, j);
 }
 
+// The condition, marked as rarely true where Marked.
+template <bool Marked>
+[[gnu::always_inline]] inline bool model_rarely(bool condition) {
+    if constexpr (Marked) {
+        return __builtin_expect(condition, false);
+    } else {
+        return condition;
+    }
+}
+
 // Codes one byte: one interval for a seen byte, two for a new one (the escape,
 // then the byte's position among the unseen entries).
+//
+// For a coder that takes them (takes_cold_encode_paths) the rescale and the
+// new byte are marked as the rare paths they are.
 template <class W = model_narrow, order0_coder Coder>
 inline void model_encode_byte(order0_model& m, Coder& coder, uint32_t b) {
-    if (m.total_freq > MODEL_MAX_TOTAL) model_rescale<model_positions::kept, W>(m);
+    constexpr bool cold = takes_cold_encode_paths<Coder>();
+    if (model_rarely<cold>(m.total_freq > MODEL_MAX_TOTAL)) model_rescale<model_positions::kept, W>(m);
     uint32_t j = model_position_of(m, b);
     uint32_t freq = m.freq[j];
-    if (freq != 0) {
+    if (!model_rarely<cold>(freq == 0)) {
         coder.coder_encode(model_cum_before(W{}, m, j), freq, m.total_freq);
         model_count_seen<W>(m, j);
     } else {
