@@ -120,6 +120,14 @@ build_rev() {
         sha=$(git -C "$repo" rev-parse --verify "$1^{commit}")
         dir=$out_dir/$sha
         src=$dir/src
+    fi
+    # Two runs at once may build one revision into one directory: the
+    # second waits here until the first has built it (the lock goes with
+    # this subshell).
+    mkdir -p "$dir"
+    exec 9>"$dir/.lock"
+    flock 9
+    if [ "$1" != . ]; then
         if [ ! -d "$src" ]; then
             mkdir -p "$src.part"
             git -C "$repo" archive "$sha" | tar -x -C "$src.part"
