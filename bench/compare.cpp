@@ -205,7 +205,7 @@ drift_estimate drift_of(const comparison& c, double alpha) {
 // tested against the base's times its input's common ratio.
 bool marked_by_loop(const compared_cell& cell, const std::string& loop, const std::string& input, const comparison& c) {
     const auto shift = c.drift->loops.find(loop);
-    if (shift == c.drift->loops.end() || !shift->second.shifted) return false;
+    if (shift == c.drift->loops.end()) return false;
     const double input_ratio = c.drift->input_ratios.at(input);
     std::vector<double> base = cell.base_runs;
     for (double& t : base) t *= input_ratio;
