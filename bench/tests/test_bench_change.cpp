@@ -253,6 +253,35 @@ TEST(ChangeTest, SignedRankIsExact) {
     EXPECT_FALSE(test_loop_shift(one_against, 0.05 / 31).shifted);
 }
 
+TEST(ChangeTest, ACellOfAShiftedLoop) {
+    const change_rule rule;  // minimal effect 2 %
+    const change_test significant = *test_change(BASE, scaled(BASE, 1.05), rule);
+    const change_test not_significant = *test_change(BASE, BASE, rule);
+    loop_shift slower;
+    slower.shifted = true;
+    slower.ratio = 1.04;
+    loop_shift not_shifted = slower;
+    not_shifted.shifted = false;
+    struct cell_case {
+        const char* name;
+        const change_test& over_input;
+        double ratio, over_input_ratio;
+        const loop_shift& loop;
+        bool marked;
+    };
+    for (const cell_case& c : {
+             cell_case{"moved with its loop", significant, 1.06, 1.05, slower, true},
+             cell_case{"its loop not shifted", significant, 1.06, 1.05, not_shifted, false},
+             cell_case{"its runs not significant over its input's ratio", not_significant, 1.06, 1.05, slower, false},
+             cell_case{"less than the minimal effect over its input", significant, 1.06, 1.019, slower, false},
+             cell_case{"just the minimal effect", significant, 1.06, 1.02, slower, true},
+             cell_case{"moved against its loop over its input", significant, 1.03, 0.97, slower, false},
+             cell_case{"faster than the base, though slower than its input", significant, 0.99, 1.03, slower, false},
+         }) {
+        EXPECT_EQ(marked_with_loop(c.over_input, c.ratio, c.over_input_ratio, rule, c.loop), c.marked) << c.name;
+    }
+}
+
 // One run a side of 12 inputs, each figure scattered about the machine's
 // drift: whether a loop that moved on every input is marked within its band,
 // and that drift of whole inputs or of scattered figures is not.
@@ -271,14 +300,14 @@ TEST(ChangeTest, ALoopThatMovedOnEveryInputIsMarkedWithinItsBand) {
     const auto drifting = [](size_t input, const std::string& row, const std::string& figure) {
         return 1.04 * scatter(input, row, figure, 0.02) * (input == 5 ? 1.08 : 1.0);
     };
-    std::vector<size_t> every;
-    for (size_t i = 0; i < INPUTS; ++i) every.push_back(i);
+    std::vector<size_t> but_in0;  // in0's runs of c2's decode are scattered widely, below
+    for (size_t i = 1; i < INPUTS; ++i) but_in0.push_back(i);
     const std::vector<loop_case> cases = {
         {"one coder's decode 5 % slower on every input, each cell within its band",
          [&](size_t input, const std::string& row, const std::string& figure) {
              return drifting(input, row, figure) * (row == "c2" && figure == "decode" ? 1.05 : 1.0);
          },
-         "c2 decode", every},
+         "c2 decode", but_in0},
         {"drift and scattered outliers: one figure of each of three loops 5 % off, and one wild run",
          [&](size_t input, const std::string& row, const std::string& figure) {
              const bool off = (input == 1 && row == "c0" && figure == "encode") ||
@@ -298,6 +327,13 @@ TEST(ChangeTest, ALoopThatMovedOnEveryInputIsMarkedWithinItsBand) {
         SCOPED_TRACE(lc.name);
         nlohmann::json now = run_of(lc.factor, INPUTS);
         now["inputs"][3]["coders"][1]["decode"]["seconds"][2] = 0.5;  // one run of c1's decode on in3, 500 times as slow
+        // in0's c2 decode: its median where the drift puts it, its runs 7 %
+        // either way: each slower than the base's, but not than the base's
+        // times in0's common ratio, so not marked through its loop.
+        const double in0_c2 = now["inputs"][0]["coders"][2]["decode"]["median_seconds"].get<double>();
+        std::vector<double> wide;
+        for (double f : {0.93, 1.07, 0.94, 1.06, 0.95, 1.05, 1.0}) wide.push_back(in0_c2 * f);
+        now["inputs"][0]["coders"][2]["decode"]["seconds"] = wide;
         const comparison c = compare_runs(base, now, "base", rule);
         ASSERT_TRUE(c.drift);
         EXPECT_DOUBLE_EQ(c.drift->loop_alpha, rule.alpha / (1 + 2 + 6 * 4));
