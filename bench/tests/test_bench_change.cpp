@@ -240,7 +240,7 @@ TEST(ChangeTest, SignedRankIsExact) {
     one_against[0] = -1;  // W- = 1: the sums 0 and 1, 2 of 2048 each side
     EXPECT_DOUBLE_EQ(signed_rank_p(one_against), 4.0 / 2048);
     // Zeros are left out; tied magnitudes share their mean rank.
-    EXPECT_DOUBLE_EQ(signed_rank_p({0, 0.1, 0.2, 0.3}), 2.0 / 8);
+    EXPECT_DOUBLE_EQ(signed_rank_p({0, 0.1, -0.2, 0.3}), 6.0 / 8);
     EXPECT_DOUBLE_EQ(signed_rank_p({0.1, -0.1, 0.2}), 4.0 / 8);  // W- = 1.5: P(W <= 1) = 2 / 8 a side
     EXPECT_DOUBLE_EQ(signed_rank_p({}), 1.0);
     // Beyond the exact sizes the normal approximation, symmetric values at the middle.
