@@ -83,7 +83,7 @@ bool marked_change(const change_test& t, double median_ratio, const change_rule&
 // total, their sum, left out); Wilcoxon's signed-rank test asks whether
 // they lie about 0, assuming only that an unchanged loop's residual is as
 // likely above as below, independently from input to input. The loops are
-// many (31 with seven coders), so each is tested at alpha over their number
+// many (30 with seven coders), so each is tested at alpha over their number
 // (Bonferroni): were that assumption true, an unchanged build would show a
 // shifted loop at most alpha of the time. Between two processes it is not:
 // a loop can run slower by a fixed factor for a whole process (bench.md),

@@ -165,11 +165,13 @@ size_t kind_of(const compared_row& r) {
 }
 
 // The loop a timed cell belongs to: its row's coder (or the model) and the
-// figure; memcpy's one figure is its own loop.
-std::string loop_of(const compared_row& r, size_t f) { return r.name == "(memcpy)" ? r.name : r.name + " " + KEYS[f]; }
+// figure. memcpy is none: its speed follows where one process's memory
+// lies (measured: a whole run's copies 2 to 3 % off the next's, more often
+// than any loop's), and no change of a coder's code moves it.
+std::string loop_of(const compared_row& r, size_t f) { return r.name + " " + KEYS[f]; }
 
 // The common ratios of the tested times, each kind's spread and each
-// loop's shift.
+// loop's shift (the copies and the total left out).
 drift_estimate drift_of(const comparison& c, double alpha) {
     std::vector<double> all;
     std::map<std::string, std::vector<double>> by_input;
@@ -189,7 +191,7 @@ drift_estimate drift_of(const comparison& c, double alpha) {
     std::map<std::string, std::vector<double>> residuals;
     for (const compared_row& r : c.rows) {
         for (size_t f = 1; f < COMPARED_FIGURES; ++f) {
-            if (!r.cells[f].test || r.total) continue;
+            if (!r.cells[f].test || r.total || kind_of(r) == 0) continue;
             residuals[loop_of(r, f)].push_back(std::log(*r.cells[f].ratio / d.input_ratios.at(r.input)));
         }
     }

@@ -38,7 +38,7 @@ struct compared_row {
 // all tested times, each input's, the spread per kind of row (the copies,
 // microseconds on small inputs and the most scattered; the model alone;
 // the coders), and each loop's shift across the inputs, by the loop's name
-// ("clrf decode", "(model) alone_encode"; "(memcpy)").
+// ("clrf decode", "clrf alone_encode", "(model) encode"; memcpy is none).
 constexpr size_t ROW_KINDS = 3;
 struct drift_estimate {
     double common_ratio = 1;

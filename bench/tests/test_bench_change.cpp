@@ -247,10 +247,10 @@ TEST(ChangeTest, SignedRankIsExact) {
     std::vector<double> many;
     for (size_t i = 1; i <= SIGNED_RANK_EXACT + 2; ++i) many.push_back(i % 2 ? static_cast<double>(i) : -static_cast<double>(i));
     EXPECT_GT(signed_rank_p(many), 0.8);
-    const loop_shift l = test_loop_shift(eleven, 0.05 / 31);
+    const loop_shift l = test_loop_shift(eleven, 0.05 / 30);
     EXPECT_TRUE(l.shifted);
     EXPECT_DOUBLE_EQ(l.ratio, std::exp(6.0));
-    EXPECT_FALSE(test_loop_shift(one_against, 0.05 / 31).shifted);
+    EXPECT_FALSE(test_loop_shift(one_against, 0.05 / 30).shifted);
 }
 
 TEST(ChangeTest, ACellOfAShiftedLoop) {
@@ -336,7 +336,7 @@ TEST(ChangeTest, ALoopThatMovedOnEveryInputIsMarkedWithinItsBand) {
         now["inputs"][0]["coders"][2]["decode"]["seconds"] = wide;
         const comparison c = compare_runs(base, now, "base", rule);
         ASSERT_TRUE(c.drift);
-        EXPECT_DOUBLE_EQ(c.drift->loop_alpha, rule.alpha / (1 + 2 + 6 * 4));
+        EXPECT_DOUBLE_EQ(c.drift->loop_alpha, rule.alpha / (2 + 6 * 4));  // the model's and the coders'; not memcpy
         std::vector<std::string> shifted;
         for (const auto& [loop, shift] : c.drift->loops) {
             if (shift.shifted) shifted.push_back(loop);
