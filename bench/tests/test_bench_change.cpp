@@ -323,6 +323,13 @@ TEST(ChangeTest, ALoopThatMovedOnEveryInputIsMarkedWithinItsBand) {
          },
          "c5 encode", {}},
     };
+    // A total on both sides (here in11's figures again): the inputs' sum,
+    // compared but no input of the loops' test.
+    const auto with_total = [](nlohmann::json run) {
+        run["total"] = run["inputs"][INPUTS - 1];
+        run["total"]["input"] = "total";
+        return run;
+    };
     for (const loop_case& lc : cases) {
         SCOPED_TRACE(lc.name);
         nlohmann::json now = run_of(lc.factor, INPUTS);
@@ -334,9 +341,10 @@ TEST(ChangeTest, ALoopThatMovedOnEveryInputIsMarkedWithinItsBand) {
         std::vector<double> wide;
         for (double f : {0.93, 1.07, 0.94, 1.06, 0.95, 1.05, 1.0}) wide.push_back(in0_c2 * f);
         now["inputs"][0]["coders"][2]["decode"]["seconds"] = wide;
-        const comparison c = compare_runs(base, now, "base", rule);
+        const comparison c = compare_runs(with_total(base), with_total(now), "base", rule);
         ASSERT_TRUE(c.drift);
         EXPECT_DOUBLE_EQ(c.drift->loop_alpha, rule.alpha / (2 + 6 * 4));  // the model's and the coders'; not memcpy
+        EXPECT_EQ(c.drift->loop_inputs, INPUTS);
         std::vector<std::string> shifted;
         for (const auto& [loop, shift] : c.drift->loops) {
             if (shift.shifted) shifted.push_back(loop);
@@ -344,6 +352,7 @@ TEST(ChangeTest, ALoopThatMovedOnEveryInputIsMarkedWithinItsBand) {
         EXPECT_EQ(shifted, lc.loop.empty() ? std::vector<std::string>{} : std::vector<std::string>{lc.loop});
         std::vector<std::string> expected;
         for (size_t i : lc.marked_in) expected.push_back(fmt::format("in{} ", i) + lc.loop);
+        if (!lc.marked_in.empty()) expected.push_back("total " + lc.loop);  // in11's figure: marked as in11's
         EXPECT_EQ(marked_cells(c), expected);
         // Every one of them within its band: marked for its loop alone.
         for (const compared_row& r : c.rows) {
