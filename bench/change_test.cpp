@@ -32,6 +32,20 @@ const std::vector<double>& orders_by_u(size_t n, size_t m) {
     return known.emplace(std::make_pair(n, m), std::move(c)).first->second;
 }
 
+// The number of the 2^n signs of the ranks 1 .. n whose positive ranks sum
+// to each s = 0 .. n (n + 1) / 2: the subsets of {1 .. n} by their sum.
+const std::vector<double>& signs_by_sum(size_t n) {
+    static std::map<size_t, std::vector<double>> known;
+    auto it = known.find(n);
+    if (it != known.end()) return it->second;
+    std::vector<double> c(n * (n + 1) / 2 + 1, 0);
+    c[0] = 1;
+    for (size_t k = 1; k <= n; ++k) {
+        for (size_t s = c.size() - 1; s >= k; --s) c[s] += c[s - k];
+    }
+    return known.emplace(n, std::move(c)).first->second;
+}
+
 double normal_cdf(double z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
 
 // U of `now` against `base`: the pairs in which the new run is the faster,
@@ -111,4 +125,51 @@ drift_band drift_band_of(double spread, double common, double input_common) {
 bool marked_change(const change_test& t, double median_ratio, const change_rule& rule, const drift_band& band) {
     const bool beyond_drift = median_ratio < band.low || median_ratio > band.high;
     return t.significant && std::fabs(median_ratio - 1) * 100 >= rule.min_effect_percent && beyond_drift;
+}
+
+double signed_rank_p(const std::vector<double>& x) {
+    std::vector<double> magnitudes;
+    for (double v : x) {
+        if (v != 0) magnitudes.push_back(std::fabs(v));
+    }
+    const size_t n = magnitudes.size();
+    if (n == 0) return 1;
+    std::sort(magnitudes.begin(), magnitudes.end());
+    // The sum of the ranks of the positive values, ties at their mean rank.
+    double positive = 0;
+    for (double v : x) {
+        if (v <= 0) continue;
+        const auto [first, last] = std::equal_range(magnitudes.begin(), magnitudes.end(), v);
+        positive += static_cast<double>((first - magnitudes.begin()) + (last - magnitudes.begin()) + 1) / 2;
+    }
+    const double all = static_cast<double>(n * (n + 1)) / 2;
+    const double w = std::min(positive, all - positive);
+    double tail;
+    if (n > SIGNED_RANK_EXACT) {
+        const double sigma = std::sqrt(all * static_cast<double>(2 * n + 1) / 6);
+        tail = normal_cdf((std::floor(w) + 0.5 - all / 2) / sigma);
+    } else {
+        const std::vector<double>& c = signs_by_sum(n);
+        double below = 0;
+        for (size_t s = 0; static_cast<double>(s) <= w; ++s) below += c[s];
+        tail = std::ldexp(below, -static_cast<int>(n));
+    }
+    return std::min(1.0, 2 * tail);
+}
+
+loop_shift test_loop_shift(const std::vector<double>& residuals, double loop_alpha) {
+    loop_shift l;
+    if (residuals.empty()) return l;
+    l.p_value = signed_rank_p(residuals);
+    l.ratio = std::exp(median(residuals));
+    l.shifted = l.p_value < loop_alpha;
+    return l;
+}
+
+bool marked_with_loop(const change_test& over_input, double median_ratio, double ratio_over_input,
+                      const change_rule& rule, const loop_shift& loop) {
+    const bool slower = loop.ratio > 1;
+    const bool that_way = (ratio_over_input > 1) == slower && (median_ratio > 1) == slower && median_ratio != 1;
+    return loop.shifted && over_input.significant && that_way &&
+           std::fabs(ratio_over_input - 1) * 100 >= rule.min_effect_percent;
 }

@@ -75,6 +75,42 @@ drift_band drift_band_of(double spread, double common, double input_common);
 // is at least the minimal effect away from 1 and it lies outside `band`.
 bool marked_change(const change_test& t, double median_ratio, const change_rule& rule, const drift_band& band = {});
 
+// A change of the code in one loop (a coder in one direction, with the model
+// or alone) moves that loop on every input, while drift moves all of one
+// input's figures (a slow second) or scattered figures: so one run a side
+// also tests each loop across the inputs. A loop's residuals are the log
+// ratios of its times over their inputs' common ratios, one an input (the
+// total, their sum, left out); Wilcoxon's signed-rank test asks whether
+// they lie about 0, assuming only that an unchanged loop's residual is as
+// likely above as below, independently from input to input. The loops are
+// many (30 with seven coders), so each is tested at alpha over their number
+// (Bonferroni): were that assumption true, an unchanged build would show a
+// shifted loop at most alpha of the time. Between two processes it is not:
+// a loop can run slower by a fixed factor for a whole process (bench.md),
+// which this test finds exactly as it finds a change of code.
+struct loop_shift {
+    double p_value = 1;  // two-sided, of the hypothesis that the residuals lie about 0
+    double ratio = 1;    // the residuals' median, as a ratio: how far the loop moved beyond its inputs
+    bool shifted = false;  // p_value below the loops' alpha
+};
+
+// The exact two-sided p-value of Wilcoxon's signed-rank test of `x` about
+// 0 (zeros left out, tied magnitudes given their mean rank; the normal
+// approximation beyond SIGNED_RANK_EXACT values); 1 without any value.
+double signed_rank_p(const std::vector<double>& x);
+constexpr size_t SIGNED_RANK_EXACT = 200;
+
+// The test of one loop's residuals at `loop_alpha`.
+loop_shift test_loop_shift(const std::vector<double>& residuals, double loop_alpha);
+
+// A time of a shifted loop is marked, even within its drift band, when its
+// ratio over its input's common ratio is at least the minimal effect from 1
+// on the side the loop moved, its ratio of the medians is on that side of
+// 1 too, and `over_input`, the test of its runs against the base's times
+// its input's common ratio, is significant.
+bool marked_with_loop(const change_test& over_input, double median_ratio, double ratio_over_input,
+                      const change_rule& rule, const loop_shift& loop);
+
 // P(U <= u) under the hypothesis, for sets of n and m runs without ties:
 // exact for n * m up to EXACT_PAIRS, else the normal approximation.
 double rank_sum_cdf(size_t n, size_t m, double u);

@@ -95,7 +95,9 @@ class comparer {
 public:
     comparer(comparison& c, const std::string& base_name) : c_(c), base_name_(base_name) {}
 
-    void input(const json& base, const json& now) {
+    // `total`: the total's figures, the inputs' summed.
+    void input(const json& base, const json& now, bool total = false) {
+        total_ = total;
         const std::string input = now["input"].get<std::string>();
         const place b{base_name_, input}, n{"the new run", input};
         add(input, "(memcpy)", {std::nullopt, span_figure(base, "memcpy", b)},
@@ -127,7 +129,7 @@ public:
 
 private:
     void add(const std::string& input, const std::string& name, const row_figures& base, const row_figures& now) {
-        compared_row row{input, name, {}};
+        compared_row row{input, name, {}, total_};
         for (size_t f = 0; f < COMPARED_FIGURES; ++f) {
             compared_cell& cell = row.cells[f];
             if (!base[f] || !now[f]) continue;
@@ -138,6 +140,8 @@ private:
                 if (base[f]->runs.empty() || now[f]->runs.empty()) kept_runs_missing = true;
                 cell.test = test_change(base[f]->runs, now[f]->runs, c_.rule);
                 if (cell.test) {
+                    cell.base_runs = base[f]->runs;
+                    cell.now_runs = now[f]->runs;
                     ++c_.tested;
                 } else {
                     ++c_.untestable;
@@ -150,6 +154,7 @@ private:
 
     comparison& c_;
     const std::string& base_name_;
+    bool total_ = false;
 };
 
 const std::array<const char*, ROW_KINDS> KIND_NAMES = {"(memcpy)", "(model)", "coders"};
@@ -159,8 +164,15 @@ size_t kind_of(const compared_row& r) {
     return r.name == "(model)" ? 1 : 2;
 }
 
-// The common ratios of the tested times, and each kind's spread.
-drift_estimate drift_of(const comparison& c) {
+// The loop a timed cell belongs to: its row's coder (or the model) and the
+// figure. memcpy is none: its speed follows where one process's memory
+// lies (measured: a whole run's copies 2 to 3 % off the next's, more often
+// than any loop's), and no change of a coder's code moves it.
+std::string loop_of(const compared_row& r, size_t f) { return r.name + " " + KEYS[f]; }
+
+// The common ratios of the tested times, each kind's spread and each
+// loop's shift (the copies and the total left out).
+drift_estimate drift_of(const comparison& c, double alpha) {
     std::vector<double> all;
     std::map<std::string, std::vector<double>> by_input;
     std::array<std::vector<double>, ROW_KINDS> by_kind;
@@ -176,13 +188,37 @@ drift_estimate drift_of(const comparison& c) {
     d.common_ratio = median(all);
     for (const auto& [input, ratios] : by_input) d.input_ratios[input] = median(ratios);
     for (size_t k = 0; k < ROW_KINDS; ++k) d.spreads[k] = drift_spread(by_kind[k], d.common_ratio);
+    std::map<std::string, std::vector<double>> residuals;
+    for (const compared_row& r : c.rows) {
+        for (size_t f = 1; f < COMPARED_FIGURES; ++f) {
+            if (!r.cells[f].test || r.total || kind_of(r) == 0) continue;
+            residuals[loop_of(r, f)].push_back(std::log(*r.cells[f].ratio / d.input_ratios.at(r.input)));
+        }
+    }
+    d.loop_alpha = residuals.empty() ? alpha : alpha / static_cast<double>(residuals.size());
+    for (const auto& [loop, logs] : residuals) {
+        d.loops[loop] = test_loop_shift(logs, d.loop_alpha);
+        d.loop_inputs = std::max(d.loop_inputs, logs.size());
+    }
     return d;
+}
+
+// A cell within its band whose loop moved (bench/change_test.h): its runs
+// tested against the base's times its input's common ratio.
+bool marked_by_loop(const compared_cell& cell, const std::string& loop, const std::string& input, const comparison& c) {
+    const auto shift = c.drift->loops.find(loop);
+    if (shift == c.drift->loops.end()) return false;
+    const double input_ratio = c.drift->input_ratios.at(input);
+    std::vector<double> base = cell.base_runs;
+    for (double& t : base) t *= input_ratio;
+    const std::optional<change_test> over_input = test_change(base, cell.now_runs, c.rule);
+    return over_input && marked_with_loop(*over_input, *cell.ratio, *cell.ratio / input_ratio, c.rule, shift->second);
 }
 
 // Marks the tested times once every cell is in: one run a side beyond the
 // drift the comparison shows, pooled runs by the test alone.
 void mark_times(comparison& c, bool one_run_a_side) {
-    if (one_run_a_side && c.tested > 0) c.drift = drift_of(c);
+    if (one_run_a_side && c.tested > 0) c.drift = drift_of(c, c.rule.alpha);
     for (compared_row& r : c.rows) {
         for (size_t f = 1; f < COMPARED_FIGURES; ++f) {
             compared_cell& cell = r.cells[f];
@@ -192,6 +228,7 @@ void mark_times(comparison& c, bool one_run_a_side) {
                                           c.drift->input_ratios.at(r.input));
             }
             cell.marked = marked_change(*cell.test, *cell.ratio, c.rule, cell.band.value_or(drift_band{}));
+            if (!cell.marked && c.drift) cell.marked = cell.by_loop = marked_by_loop(cell, loop_of(r, f), r.input, c);
             if (cell.marked) ++c.marked;
         }
     }
@@ -234,6 +271,32 @@ void span_pointers(const json& node, const json::json_pointer& at, std::vector<j
     } else if (node.is_array()) {
         for (size_t i = 0; i < node.size(); ++i) span_pointers(node[i], at / i, found);
     }
+}
+
+// The loops' test of one run a side: its rule, the loops it found shifted,
+// and where the inputs are too few for any loop to be.
+void write_loops(std::ostream& out, const comparison& c) {
+    const drift_estimate& d = *c.drift;
+    std::string shifted;
+    for (const auto& [loop, shift] : d.loops) {
+        if (shift.shifted) shifted += fmt::format("{}{} {:.3f} (p={:.2g})", shifted.empty() ? "" : ", ", loop, shift.ratio,
+                                                  shift.p_value);
+    }
+    fmt::print(out, "*, within the band too: a time of a loop (a coder in one direction, with the model or alone) "
+                    "that moved on every input alike, as a change of its code does: each loop's ratios over their "
+                    "inputs' common ratios, across the {} inputs, by Wilcoxon's signed-rank test at alpha / {} = {:.2g} "
+                    "(were the inputs' drift independent, an unchanged build would show a shifted loop at most alpha "
+                    "of the time); the time marked when it moved that way at least {:g} % over its input's ratio and "
+                    "its runs differ from the base's times that ratio by the test above; shifted: {}\n",
+               d.loop_inputs, d.loops.size(), d.loop_alpha, c.rule.min_effect_percent,
+               shifted.empty() ? "none" : shifted);
+    if (d.loop_inputs == 0 || std::ldexp(2.0, -static_cast<int>(d.loop_inputs)) >= d.loop_alpha) {
+        fmt::print(out, "note: with {} inputs no loop can be found shifted at {:.2g}: the loops' test needs more "
+                        "inputs\n", d.loop_inputs, d.loop_alpha);
+    }
+    fmt::print(out, "note: a loop that ran slower for the whole of one process, as some do (about one run in 25 "
+                    "on a shared machine), is marked as a change of that loop: one run a side cannot tell the two "
+                    "apart; pooled runs can\n");
 }
 
 }  // namespace
@@ -303,7 +366,7 @@ comparison compare_runs(const json& base, const json& now, const std::string& ba
         if (find_by(now["inputs"], "input", input) == nullptr) c.mismatches.push_back(input + ": only in the base run");
     }
     if (same_inputs && member(base, "total").is_object() && member(now, "total").is_object()) {
-        compare.input(base["total"], now["total"]);
+        compare.input(base["total"], now["total"], true);
     } else if (!now["inputs"].empty()) {
         c.mismatches.push_back("total: not compared, the runs have different inputs");
     }
@@ -366,6 +429,7 @@ void write_comparison(std::ostream& out, const comparison& c, bool show_p) {
                         "model's, is not told from drift: pool runs (--compare and --against given more than once), "
                         "which hold the drift in their samples\n",
                    c.rule.min_effect_percent, c.drift->common_ratio, DRIFT_BAND_SPREADS, spreads);
+        write_loops(out, c);
     } else {
         fmt::print(out, "*: a size that changed, or a time whose change is significant and at least {:g} %{}\n",
                    c.rule.min_effect_percent,
@@ -389,6 +453,7 @@ nlohmann::json comparison_json(const comparison& c) {
                 j["estimate"] = cell.test ? json(cell.test->ratio) : json(nullptr);
                 j["interval"] = cell.test ? json::array({cell.test->low, cell.test->high}) : json(nullptr);
                 if (cell.band) j["drift_band"] = {cell.band->low, cell.band->high};
+                if (cell.test) j["by_loop"] = cell.by_loop;
             }
             cells[KEYS[f]] = j;
         }
@@ -398,13 +463,25 @@ nlohmann::json comparison_json(const comparison& c) {
     if (c.drift) {
         json spreads = json::object();
         for (size_t k = 0; k < ROW_KINDS; ++k) spreads[KIND_NAMES[k]] = c.drift->spreads[k];
+        json loops = json::object();
+        for (const auto& [loop, shift] : c.drift->loops) {
+            loops[loop] = {{"p_value", shift.p_value}, {"ratio", shift.ratio}, {"shifted", shift.shifted}};
+        }
         drift = {{"rule", fmt::format("one run a side: a time is marked only outside its band, the span of 1, the "
                                       "common ratio and its input's widened by {:g} spreads of its kind's ratios "
                                       "(median absolute deviations of their logs from the common ratio's, as a "
                                       "normal sigma) either way", DRIFT_BAND_SPREADS)},
                  {"common_ratio", c.drift->common_ratio},
                  {"input_ratios", c.drift->input_ratios},
-                 {"spreads", spreads}};
+                 {"spreads", spreads},
+                 {"loop_rule", "one run a side: each loop's (a coder in one direction, with the model or alone) "
+                               "log ratios over their inputs' common ratios, the total left out, by Wilcoxon's "
+                               "signed-rank test, two-sided, at loop_alpha (alpha over the loops); a time of a "
+                               "shifted loop within its band is marked (by_loop) when it moved that way at least "
+                               "the minimal effect over its input's ratio and its runs differ from the base's times "
+                               "that ratio; a loop slower for a whole process is found as a change"},
+                 {"loop_alpha", c.drift->loop_alpha},
+                 {"loops", loops}};
     }
     return {
         {"base", c.base_name},

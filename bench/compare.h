@@ -23,23 +23,30 @@ struct compared_cell {
     std::optional<double> ratio;      // new / base of the medians (sizes: exact); empty where either is missing
     std::optional<change_test> test;  // empty for a size, or where the runs cannot be tested
     std::optional<drift_band> band;   // one run a side: the drift it was held to
+    std::vector<double> base_runs, now_runs;  // the times tested
     bool marked = false;
+    bool by_loop = false;  // marked within its band, its loop being shifted
 };
 
 struct compared_row {
     std::string input, name;
     std::array<compared_cell, COMPARED_FIGURES> cells;
+    bool total = false;  // the total's row: the inputs' sum, left out of the loops' test
 };
 
 // The drift of one run a side (bench/change_test.h): the common ratio of
-// all tested times, each input's, and the spread per kind of row: the
-// copies (microseconds on small inputs, the most scattered), the model
-// alone, and the coders.
+// all tested times, each input's, the spread per kind of row (the copies,
+// microseconds on small inputs and the most scattered; the model alone;
+// the coders), and each loop's shift across the inputs, by the loop's name
+// ("clrf decode", "clrf alone_encode", "(model) encode"; memcpy is none).
 constexpr size_t ROW_KINDS = 3;
 struct drift_estimate {
     double common_ratio = 1;
     std::map<std::string, double> input_ratios;
     std::array<double, ROW_KINDS> spreads{};  // (memcpy), (model), the coders
+    std::map<std::string, loop_shift> loops;
+    double loop_alpha = 0;  // each loop's: alpha over the number of loops tested
+    size_t loop_inputs = 0;  // the most inputs a loop was tested on
 };
 
 struct comparison {

@@ -136,7 +136,8 @@ parse_result parse_options(int argc, char** argv, bench_options& o) {
                                    "Print each figure as a ratio to those of an earlier run's JSON (same inputs "
                                    "and coders), marking a change that a rank test on both runs' times finds "
                                    "significant, that is at least --min-effect and, one run a side, beyond the "
-                                   "drift the comparison shows between processes; given again, the runs are "
+                                   "drift the comparison shows between processes or in a loop that moved on "
+                                   "every input; given again, the runs are "
                                    "pooled, each run's median one sample")
                         ->type_name("BASE.json")
                         ->allow_extra_args(false);

@@ -604,6 +604,10 @@ class Compare(BenchTest):
         self.assertIn("beyond the drift between two processes, which one run a side cannot show", r.out)
         self.assertIn("pool runs (--compare and --against given more than once)", r.out)
         self.assertIn("note: a run taken back to back", r.out)
+        # The loops' test: with this run's few inputs no loop can be shifted,
+        # which the footer says; a loop slower for a whole process is named.
+        self.assertRegex(r.out, r"note: with \d inputs no loop can be found shifted")
+        self.assertIn("marked as a change of that loop: one run a side cannot tell the two apart", r.out)
         # Both runs interleaved: no such note.
         for name in (base, new):
             doc = json.loads(self.read(name))
@@ -616,6 +620,11 @@ class Compare(BenchTest):
         r = self.bench("--compare", base, "--against", new, "-f", "json")
         doc = json.loads(r.out)
         self.assertAlmostEqual(doc["drift_band"]["input_ratios"]["in/exe.bin"], 1.1)
+        loops = doc["drift_band"]["loops"]
+        self.assertNotIn("(memcpy) encode", loops)
+        self.assertFalse(loops["kolm_lb decode"]["shifted"])
+        self.assertGreater(loops["kolm_lb decode"]["p_value"], doc["drift_band"]["loop_alpha"])
+        self.assertAlmostEqual(doc["drift_band"]["loop_alpha"], 0.05 / len(loops))
         cell = [row for row in doc["rows"] if row["input"] == "in/exe.bin" and row["row"] == "clrf"][0]
         low, high = cell["figures"]["decode"]["drift_band"]
         self.assertLessEqual(low, 1.0)
