@@ -35,6 +35,7 @@ struct kolm_lb {
     static constexpr uint32_t CODE_BYTES = 4;  // bytes of low flushed, of code read first
     static constexpr uint32_t max_overread = 0;
     static constexpr bool bmi_decode_loop = true;  // MODEL/coder_interface.h
+    static constexpr bool seen_byte_loop = true;  // MODEL/coder_interface.h
     static constexpr coder_family family = coder_family::deferred_carry;
     // Below RANGE_BOTTOM a byte is held back where the top bytes differ.
     static constexpr std::array<uint32_t, 1> renorm_bounds{RANGE_BOTTOM};

@@ -69,6 +69,7 @@ struct pindor {
     static constexpr uint32_t CODE_BITS = 31;
     static constexpr uint32_t max_overread = 4;
     static constexpr bool bmi_decode_loop = true;  // MODEL/coder_interface.h
+    static constexpr bool seen_byte_loop = true;  // MODEL/coder_interface.h
     // Where the doubling steps are decided: a bound on either side of HALF
     // settles a bit, both between the quarters make a pending one.
     static constexpr std::array<uint32_t, 3> renorm_points{QUARTER, HALF, THREE_QUARTERS};

@@ -71,6 +71,7 @@ struct rans {
     static constexpr coder_banner banner{"IOLIB/io_ramd", "CODER/rans", "MODEL/o0c_v2a"};
     static constexpr uint32_t max_overread = 0;
     static constexpr bool cold_encode_paths = true;  // MODEL/coder_interface.h
+    static constexpr bool seen_byte_loop = true;  // MODEL/coder_interface.h
     static constexpr bool hard_cases_write_ff_runs = false;
     // The flush of every block of 2^16 intervals writes two states of 32
     // bits that started at 2^23: up to 32 - 23 = 9 bits of each are the

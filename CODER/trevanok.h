@@ -38,6 +38,7 @@ struct trevanok {
     static constexpr uint32_t max_overread = 0;
     static constexpr bool bmi_decode_loop = true;  // MODEL/coder_interface.h
     static constexpr bool cold_encode_paths = true;  // MODEL/coder_interface.h
+    static constexpr bool seen_byte_loop = true;  // MODEL/coder_interface.h
     static constexpr coder_family family = coder_family::carry_held_bytes;
     static constexpr std::array<uint32_t, 1> renorm_bounds{RENORM_BELOW};
 

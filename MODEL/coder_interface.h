@@ -144,6 +144,24 @@ constexpr bool takes_cold_encode_paths() {
     }
 }
 
+// An encoder that measured faster with the seen bytes coded in a loop of
+// their own (the model's encode_file), which hands each byte that takes a
+// rare path (a rescale due, a new byte) to the whole step and goes on,
+// declares
+//   static constexpr bool seen_byte_loop = true;
+// the loop codes every byte as the one loop does; only the compiler's
+// registers for the loop of seen bytes no longer answer to the rare paths'
+// (the sort's insertion walk above all). The others keep the one loop:
+// vorkade's encode of random bytes measured 4 % slower in the two loops.
+template <class C>
+constexpr bool takes_seen_byte_loop() {
+    if constexpr (requires { C::seen_byte_loop; }) {
+        return C::seen_byte_loop;
+    } else {
+        return false;
+    }
+}
+
 // The three module names a program prints in its "Includes:" line.
 struct coder_banner {
     const char* io;

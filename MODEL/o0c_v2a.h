@@ -228,6 +228,34 @@ inline uint32_t model_decode_byte(order0_model& m, model_front_sums& front, Code
     return symbol;
 }
 
+// Codes byte b where it is a seen byte and no rescale is due, and returns
+// true; otherwise returns false and leaves m and the coder as they were.
+template <class W, order0_coder Coder>
+inline bool model_encode_seen(order0_model& m, Coder& coder, uint32_t b) {
+    if (m.total_freq > MODEL_MAX_TOTAL) return false;
+    const uint32_t j = model_position_of(m, b);
+    const uint32_t freq = m.freq[j];
+    if (freq == 0) return false;
+    coder.coder_encode(model_cum_before(W{}, m, j), freq, m.total_freq);
+    model_count_seen<W>(m, j);
+    return true;
+}
+
+// Codes the input's bytes from its pos while each is a seen byte and no
+// rescale is due. Returns false at the end of the input, or true with the
+// byte that takes a rare path in b, read (its room made) but not coded.
+// encode_file runs it as a loop of its own for a coder that takes it
+// (takes_seen_byte_loop).
+template <class W, order0_coder Coder>
+inline bool model_encode_seen_run(order0_model& m, Coder& coder, uint32_t& b) {
+    while (in_stream.pos < in_stream.len) {
+        out_stream_reserve(coder.output_reserve());
+        b = get_byte();
+        if (!model_encode_seen<W>(m, coder, b)) return true;
+    }
+    return false;
+}
+
 #if defined(TALVORN_MODEL_AVX2)
 // The loops with the 256-bit steps (below).
 template <order0_coder Coder>
@@ -248,6 +276,12 @@ template <order0_coder Coder>
 // may alias any object the compiler cannot see to be local, so a coder
 // reached through the reference would be reloaded after every byte written.
 // The copy goes back when the loop ends.
+//
+// For a coder that takes it (takes_seen_byte_loop) the seen bytes with no
+// rescale due run in a loop of their own inside the loop over every byte,
+// so that the compiler gives that loop's registers by what it needs: in one
+// loop with the rare paths, the sort's insertion walk above all, the byte's
+// entry went to a stack slot and a compare constant was reloaded every byte.
 template <order0_coder Coder, class W = model_narrow>
 void encode_file(Coder& coder) {
 #if defined(TALVORN_MODEL_AVX2)
@@ -258,9 +292,13 @@ void encode_file(Coder& coder) {
     order0_model m;
     Coder c = coder;
     c.coder_init_encoder();
-    while (in_stream.pos < in_stream.len) {
-        out_stream_reserve(c.output_reserve());
-        model_encode_byte<W>(m, c, get_byte());
+    if constexpr (takes_seen_byte_loop<Coder>()) {
+        for (uint32_t b; model_encode_seen_run<W>(m, c, b);) model_encode_byte<W>(m, c, b);
+    } else {
+        while (in_stream.pos < in_stream.len) {
+            out_stream_reserve(c.output_reserve());
+            model_encode_byte<W>(m, c, get_byte());
+        }
     }
     out_stream_reserve(c.output_reserve());
     c.coder_flush();
