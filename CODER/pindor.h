@@ -86,9 +86,9 @@ struct pindor {
 
     void narrow(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
         uint32_t range = high - low + 1;  // at most 2^31: high < 2^31
-        const total_divisor by_total(tot_freq);
-        high = low + by_total.share_bound(cum_freq + freq, range) - 1;
-        low = low + by_total.share_bound(cum_freq, range);
+        const total_divisor::shares of_range = total_divisor(tot_freq).shares_of(range);
+        high = low + of_range.bound(cum_freq + freq) - 1;
+        low = low + of_range.bound(cum_freq);
     }
 
     // 32 bits, the first one highest, as four bytes: the first bit is bit 0

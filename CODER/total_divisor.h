@@ -73,6 +73,44 @@ public:
         return static_cast<uint32_t>(quotient(uint64_t{count} * range));
     }
 
+    // The shares of one range: share_bound(count, range) for any count, with
+    // the range's product by m made once. That product needs the range
+    // alone, so it is made while the counts are still being found, and each
+    // bound is then one 64 x 64 -> 128-bit product and one 64-bit product
+    // of its count, added (the same floor of the same 107-bit product).
+    class shares {
+    public:
+#if defined(__SIZEOF_INT128__)
+        shares(uint64_t m, uint32_t range) : scaled_(static_cast<unsigned __int128>(uint64_t{range} << 1) * m) {}
+
+        uint32_t bound(uint32_t count) const {
+            const auto low = static_cast<uint64_t>(scaled_);
+            const auto high = static_cast<uint64_t>(scaled_ >> 64);
+            const unsigned __int128 p = static_cast<unsigned __int128>(count) * low;
+            return static_cast<uint32_t>(static_cast<uint64_t>(p >> 64) + count * high);
+        }
+
+    private:
+        unsigned __int128 scaled_;  // 2 * range * m < 2^96
+#else
+        shares(uint32_t d, uint32_t range) : d_(d), range_(range) {}
+
+        uint32_t bound(uint32_t count) const { return static_cast<uint32_t>(uint64_t{count} * range_ / d_); }
+
+    private:
+        uint32_t d_;
+        uint32_t range_;
+#endif
+    };
+
+    shares shares_of(uint32_t range) const {
+#if defined(__SIZEOF_INT128__)
+        return {m_, range};
+#else
+        return {d_, range};
+#endif
+    }
+
 private:
 #if defined(__SIZEOF_INT128__)
     uint64_t m_;
