@@ -89,24 +89,15 @@ struct pindor {
 
     static constexpr uint32_t BELOW_HALF = HALF - 1;  // bits 29..0
 
-    // The bounds come the same two ways. By the range's shares, its product
-    // by the total's reciprocal made before the counts are known: the
-    // shorter way where the counts come last, as from the search of the
-    // running sums, and in the encoder. Or each count times the range first:
-    // the shorter way from the range where the counts come early, as from a
-    // walk whose exit is predicted (one byte dominating).
-    template <bool Shares = true>
+    // The bounds by the range's shares where the counts come last
+    // (CountsLast, CODER/total_divisor.h): in the encoder and where the
+    // decoder's counts come from the search of the running sums.
+    template <bool CountsLast = true>
     void narrow(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
         uint32_t range = high - low + 1;  // at most 2^31: high < 2^31
-        const total_divisor by_total(tot_freq);
-        if constexpr (Shares) {
-            const total_divisor::shares of_range = by_total.shares_of(range);
-            high = low + of_range.bound(cum_freq + freq) - 1;
-            low = low + of_range.bound(cum_freq);
-        } else {
-            high = low + by_total.share_bound(cum_freq + freq, range) - 1;
-            low = low + by_total.share_bound(cum_freq, range);
-        }
+        const range_bounds<CountsLast> bound(tot_freq, range);
+        high = low + bound.of(cum_freq + freq) - 1;
+        low = low + bound.of(cum_freq);
     }
 
     // 32 bits, the first one highest, as four bytes: the first bit is bit 0

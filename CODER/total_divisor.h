@@ -118,3 +118,29 @@ private:
     uint32_t d_;
 #endif
 };
+
+// A range's share bounds (share_bound) the one way or the other, the same
+// bounds: with CountsLast by the range's shares, the shorter way where the
+// counts come last on the chain (from the decoder's search of the running
+// sums, in the encoder); otherwise each count times the range first, the
+// shorter way from the range where the counts come early (from a walk whose
+// exit is predicted, one byte dominating).
+template <bool CountsLast>
+class range_bounds {
+public:
+    range_bounds(uint32_t tot_freq, uint32_t range)
+        : by_total_(tot_freq), range_(range), shares_(by_total_.shares_of(range)) {}
+
+    uint32_t of(uint32_t count) const {
+        if constexpr (CountsLast) {
+            return shares_.bound(count);
+        } else {
+            return by_total_.share_bound(count, range_);
+        }
+    }
+
+private:
+    total_divisor by_total_;
+    uint32_t range_;
+    total_divisor::shares shares_;
+};
