@@ -90,9 +90,10 @@ struct pindor {
     static constexpr uint32_t BELOW_HALF = HALF - 1;  // bits 29..0
 
     // The bounds by the range's shares where the counts come last
-    // (CountsLast, CODER/total_divisor.h): in the encoder and where the
-    // decoder's counts come from the search of the running sums.
-    template <bool CountsLast = true>
+    // (CountsLast, CODER/total_divisor.h): where the decoder's counts come
+    // from the search of the running sums. The encoder keeps the counts
+    // first: its encode of random bytes measured 0.95x by the shares.
+    template <bool CountsLast = false>
     void narrow(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
         uint32_t range = high - low + 1;  // at most 2^31: high < 2^31
         const range_bounds<CountsLast> bound(tot_freq, range);

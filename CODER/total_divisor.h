@@ -122,7 +122,7 @@ private:
 // A range's share bounds (share_bound) the one way or the other, the same
 // bounds: with CountsLast by the range's shares, the shorter way where the
 // counts come last on the chain (from the decoder's search of the running
-// sums, in the encoder); otherwise each count times the range first, the
+// sums); otherwise each count times the range first, the
 // shorter way from the range where the counts come early (from a walk whose
 // exit is predicted, one byte dominating).
 template <bool CountsLast>
