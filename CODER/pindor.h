@@ -16,6 +16,9 @@
 // - The decoder starts by reading 31 bits (four bytes, the top bit of the
 //   fourth kept back) and may ask for up to 4 bytes past a complete payload;
 //   their values never change the result.
+// - The decoder reads its bits by a loop, or where no byte dominates all
+//   at once (take_bits_at_once: at most 13 bits, so at most two bytes); both
+//   read the same bytes and leave the same state.
 // - The decoder takes one bit per doubling step, as the encoder writes one,
 //   so after the last interval its bit count tells where the encoder's
 //   payload ended (3 or 4 bytes before the next unread one) and which bits
