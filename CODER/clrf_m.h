@@ -45,21 +45,24 @@ struct basic_clrf_m {
     }
 
     void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
-        decode_narrow(cum_freq, freq, tot_freq);
+        decode_narrow<false>(cum_freq, freq, tot_freq);
         if (dec.range < clrf_stage::RENORM_BELOW) dec.renormalise();
     }
 
     // The same, the pass worked out from the range (MODEL/coder_interface.h):
     // a share is at least 8191 wide here.
     void coder_decode_update_spread(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
-        decode_narrow(cum_freq, freq, tot_freq);
+        decode_narrow<true>(cum_freq, freq, tot_freq);
         dec.renormalise_spread();
     }
 
+    // CountsLast where the counts come from the search of the sums
+    // (CODER/total_divisor.h).
+    template <bool CountsLast>
     void decode_narrow(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
-        const total_divisor by_total(tot_freq);
-        uint32_t a = by_total.share_bound(cum_freq, dec.range);
-        uint32_t b = by_total.share_bound(cum_freq + freq, dec.range);
+        const range_bounds<CountsLast> bound(tot_freq, dec.range);
+        uint32_t a = bound.of(cum_freq);
+        uint32_t b = bound.of(cum_freq + freq);
         dec.code -= a + 1;
         dec.low += a + 1;
         dec.range = b - (a + 1);

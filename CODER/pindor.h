@@ -16,6 +16,9 @@
 // - The decoder starts by reading 31 bits (four bytes, the top bit of the
 //   fourth kept back) and may ask for up to 4 bytes past a complete payload;
 //   their values never change the result.
+// - The decoder reads its bits by a loop, or where no byte dominates all
+//   at once (take_bits_at_once: at most 13 bits, so at most two bytes); both
+//   read the same bytes and leave the same state.
 // - The decoder takes one bit per doubling step, as the encoder writes one,
 //   so after the last interval its bit count tells where the encoder's
 //   payload ended (3 or 4 bytes before the next unread one) and which bits
@@ -38,13 +41,18 @@
 
 namespace pindor_bits {
 
+// The bits of each byte of x in reverse order, the bytes where they are.
+constexpr uint32_t each_byte_reversed(uint32_t x) {
+    x = ((x >> 1) & 0x55555555u) | ((x & 0x55555555u) << 1);
+    x = ((x >> 2) & 0x33333333u) | ((x & 0x33333333u) << 2);
+    return ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
+}
+
 // The n low bits of x in reverse order (n <= 32): bits go out least
 // significant first, while the interval settles them most significant
 // first.
 constexpr uint32_t reversed(uint32_t x, uint32_t n) {
-    x = ((x >> 1) & 0x55555555u) | ((x & 0x55555555u) << 1);
-    x = ((x >> 2) & 0x33333333u) | ((x & 0x33333333u) << 2);
-    x = ((x >> 4) & 0x0F0F0F0Fu) | ((x & 0x0F0F0F0Fu) << 4);
+    x = each_byte_reversed(x);
     x = (x >> 24) | ((x >> 8) & 0x0000FF00u) | ((x << 8) & 0x00FF0000u) | (x << 24);
     return n == 0 ? 0 : x >> (32 - n);
 }
@@ -85,11 +93,16 @@ struct pindor {
 
     static constexpr uint32_t BELOW_HALF = HALF - 1;  // bits 29..0
 
+    // The bounds by the range's shares where the counts come last
+    // (CountsLast, CODER/total_divisor.h): where the decoder's counts come
+    // from the search of the running sums. The encoder keeps the counts
+    // first: its encode of random bytes measured 0.95x by the shares.
+    template <bool CountsLast = false>
     void narrow(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
         uint32_t range = high - low + 1;  // at most 2^31: high < 2^31
-        const total_divisor by_total(tot_freq);
-        high = low + by_total.share_bound(cum_freq + freq, range) - 1;
-        low = low + by_total.share_bound(cum_freq, range);
+        const range_bounds<CountsLast> bound(tot_freq, range);
+        high = low + bound.of(cum_freq + freq) - 1;
+        low = low + bound.of(cum_freq);
     }
 
     // 32 bits, the first one highest, as four bytes: the first bit is bit 0
@@ -125,6 +138,18 @@ struct pindor {
     uint32_t take_bits(uint32_t n) {
         for (; in_count < n; in_count += 8) in_bits = (in_bits << 8) | pindor_bits::BYTE_REVERSED[get_byte()];
         in_count -= n;
+        return static_cast<uint32_t>(in_bits >> in_count) & ((1u << n) - 1);
+    }
+
+    // As take_bits for n <= 13, without a branch: the bytes it reads (at
+    // most two, in_count being below 8) worked out from n in one step.
+    // Their bits are reversed before n is known, from the bytes in view.
+    uint32_t take_bits_at_once(uint32_t n) {
+        const uint32_t bytes = (n + 7 - in_count) / 8;
+        const uint32_t next = pindor_bits::each_byte_reversed(peek_bytes());
+        skip_bytes(bytes);
+        in_bits = (in_bits << (8 * bytes)) | ((uint64_t{next} << (8 * bytes)) >> 32);
+        in_count = in_count + 8 * bytes - n;
         return static_cast<uint32_t>(in_bits >> in_count) & ((1u << n) - 1);
     }
 
@@ -201,16 +226,28 @@ struct pindor {
     }
 
     // The encoder's steps at once: code shares the n settled bits with low
-    // and high, and loses bit 29 with every pending step, as they do.
-    void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
-        narrow(cum_freq, freq, tot_freq);
+    // and high, and loses bit 29 with every pending step, as they do. Spread:
+    // where no byte dominates (MODEL/coder_interface.h), the counts come
+    // from the search of the sums and the bits an interval takes vary
+    // beyond what take_bits' exit predicts; elsewhere the counts come early
+    // and that exit is predicted.
+    template <bool Spread>
+    void decode_update(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
+        narrow<Spread>(cum_freq, freq, tot_freq);
         uint32_t n = settled_bits();
         uint32_t k = straddle_steps(n);
         // code takes the next n + k input bits. After the first n it keeps
         // bit 30 (the n-th shift's) while the k pending steps drop bit 29.
-        uint32_t in = take_bits(n + k);
+        uint32_t in = Spread ? take_bits_at_once(n + k) : take_bits(n + k);
         code = (((code << n) | (in >> k)) & HALF) | (((code << (n + k)) | in) & BELOW_HALF);
         shift_out(n + k);
+    }
+
+    void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
+        decode_update<false>(cum_freq, freq, tot_freq);
+    }
+    void coder_decode_update_spread(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
+        decode_update<true>(cum_freq, freq, tot_freq);
     }
 
     // After the last interval: S bits taken beyond the first 31 from

@@ -73,10 +73,74 @@ public:
         return static_cast<uint32_t>(quotient(uint64_t{count} * range));
     }
 
+    // The shares of one range: share_bound(count, range) for any count, with
+    // the range's product by m made once. That product needs the range
+    // alone, so it is made while the counts are still being found, and each
+    // bound is then one 64 x 64 -> 128-bit product and one 64-bit product
+    // of its count, added (the same floor of the same 107-bit product).
+    class shares {
+    public:
+#if defined(__SIZEOF_INT128__)
+        shares(uint64_t m, uint32_t range) : scaled_(static_cast<unsigned __int128>(uint64_t{range} << 1) * m) {}
+
+        uint32_t bound(uint32_t count) const {
+            const auto low = static_cast<uint64_t>(scaled_);
+            const auto high = static_cast<uint64_t>(scaled_ >> 64);
+            const unsigned __int128 p = static_cast<unsigned __int128>(count) * low;
+            return static_cast<uint32_t>(static_cast<uint64_t>(p >> 64) + count * high);
+        }
+
+    private:
+        unsigned __int128 scaled_;  // 2 * range * m < 2^96
+#else
+        shares(uint32_t d, uint32_t range) : d_(d), range_(range) {}
+
+        uint32_t bound(uint32_t count) const { return static_cast<uint32_t>(uint64_t{count} * range_ / d_); }
+
+    private:
+        uint32_t d_;
+        uint32_t range_;
+#endif
+    };
+
+    shares shares_of(uint32_t range) const {
+#if defined(__SIZEOF_INT128__)
+        return {m_, range};
+#else
+        return {d_, range};
+#endif
+    }
+
 private:
 #if defined(__SIZEOF_INT128__)
     uint64_t m_;
 #else
     uint32_t d_;
 #endif
+};
+
+// A range's share bounds (share_bound) the one way or the other, the same
+// bounds: with CountsLast by the range's shares, the shorter way where the
+// counts come last on the chain (from the decoder's search of the running
+// sums); otherwise each count times the range first, the
+// shorter way from the range where the counts come early (from a walk whose
+// exit is predicted, one byte dominating).
+template <bool CountsLast>
+class range_bounds {
+public:
+    range_bounds(uint32_t tot_freq, uint32_t range)
+        : by_total_(tot_freq), range_(range), shares_(by_total_.shares_of(range)) {}
+
+    uint32_t of(uint32_t count) const {
+        if constexpr (CountsLast) {
+            return shares_.bound(count);
+        } else {
+            return by_total_.share_bound(count, range_);
+        }
+    }
+
+private:
+    total_divisor by_total_;
+    uint32_t range_;
+    total_divisor::shares shares_;
 };

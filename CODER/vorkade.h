@@ -100,7 +100,7 @@ struct vorkade {
     }
 
     void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
-        decode_narrow(cum_freq, freq, tot_freq);
+        decode_narrow<false>(cum_freq, freq, tot_freq);
         while (range < RENORM_BELOW) {
             code = (code << 8) | get_byte();
             low <<= 8;
@@ -112,17 +112,20 @@ struct vorkade {
     // a share is at least 8191 wide, so range is at least 2^12 here and
     // takes one shift per whole byte of its leading zeros, at most two.
     void coder_decode_update_spread(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
-        decode_narrow(cum_freq, freq, tot_freq);
+        decode_narrow<true>(cum_freq, freq, tot_freq);
         const uint32_t shift = static_cast<uint32_t>(std::countl_zero(range)) / 8 * 8;
         code = (code << shift) | get_bytes(shift / 8);
         low <<= shift;
         range <<= shift;
     }
 
+    // CountsLast where the counts come from the search of the sums
+    // (CODER/total_divisor.h).
+    template <bool CountsLast>
     void decode_narrow(uint32_t cum_freq, uint32_t freq, uint32_t tot_freq) {
-        const total_divisor by_total(tot_freq);
-        uint32_t q1 = by_total.share_bound(cum_freq, range);
-        uint32_t q2 = by_total.share_bound(cum_freq + freq, range);
+        const range_bounds<CountsLast> bound(tot_freq, range);
+        uint32_t q1 = bound.of(cum_freq);
+        uint32_t q2 = bound.of(cum_freq + freq);
         low += q1 + 1;
         range = q2 - (q1 + 1);
     }

@@ -44,13 +44,21 @@ constexpr uint32_t IN_STREAM_TAIL = 64;
 
 inline uint8_t get_byte() { return io_ramd_streams::in.data[io_ramd_streams::in.pos++]; }
 
-// The next n bytes (n <= 3) as one number, the first of them highest, as n
-// calls of get_byte would give them, without a branch on n: one read of four
-// bytes, which the zero tail covers as it covers get_byte.
-inline uint32_t get_bytes(uint32_t n) {
+// The next four bytes as one number, the first of them highest, none of
+// them taken: the zero tail covers the read as it covers get_byte.
+inline uint32_t peek_bytes() {
     const uint8_t* p = io_ramd_streams::in.data + io_ramd_streams::in.pos;
-    const uint32_t next4 = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
-    io_ramd_streams::in.pos += n;
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
+}
+
+// Takes the next n bytes (n <= 3) unread.
+inline void skip_bytes(uint32_t n) { io_ramd_streams::in.pos += n; }
+
+// The next n bytes (n <= 3) as one number, the first of them highest, as n
+// calls of get_byte would give them, without a branch on n.
+inline uint32_t get_bytes(uint32_t n) {
+    const uint32_t next4 = peek_bytes();
+    skip_bytes(n);
     return static_cast<uint32_t>((uint64_t{next4} << (8 * n)) >> 32);
 }
 

@@ -56,8 +56,9 @@ bytes encode_intervals(const interval_list& list) {
 
 // Decodes `list` with `coder`, set up as a decoder on in_stream: every count
 // must lie in its interval, and the decoder must read no more than the input
-// plus max_overread.
-template <class Coder>
+// plus max_overread. Spread: with the update the model takes where no byte
+// dominates (coder_decode_update_spread), for every interval.
+template <class Coder, bool Spread = false>
 ::testing::AssertionResult decodes_each(Coder& coder, const interval_list& list) {
     const uint64_t read_limit = uint64_t{in_stream.len} + Coder::max_overread;
     for (size_t n = 0; n < list.size(); ++n) {
@@ -73,19 +74,23 @@ template <class Coder>
                                                  << i.cum_freq + i.freq << ") of " << i.tot_freq
                                                  << " decoded as count " << count;
         }
-        coder.coder_decode_update(i.cum_freq, i.freq, i.tot_freq);
+        if constexpr (Spread) {
+            coder.coder_decode_update_spread(i.cum_freq, i.freq, i.tot_freq);
+        } else {
+            coder.coder_decode_update(i.cum_freq, i.freq, i.tot_freq);
+        }
     }
     return ::testing::AssertionSuccess();
 }
 
 // Decodes `list` back from `payload` (decodes_each), reading exactly the
 // payload when max_overread is 0.
-template <class Coder>
+template <class Coder, bool Spread = false>
 ::testing::AssertionResult decodes_back(const bytes& payload, const interval_list& list) {
     load_input(payload);
     Coder coder{};
     coder.coder_init_decoder();
-    if (::testing::AssertionResult each = decodes_each(coder, list); !each) return each;
+    if (::testing::AssertionResult each = decodes_each<Coder, Spread>(coder, list); !each) return each;
     const uint64_t read_limit = uint64_t{in_stream.len} + Coder::max_overread;
     if (in_stream.pos > read_limit || (Coder::max_overread == 0 && in_stream.pos != in_stream.len)) {
         return ::testing::AssertionFailure() << "read " << in_stream.pos << " of " << payload.size()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 
 #include "tests/interval_harness.h"
 
@@ -55,6 +56,31 @@ TYPED_TEST(CoderOps, RandomIntervalsDecodeBack) {
     if constexpr (hard_cases_write_ff_runs<TypeParam>()) {
         EXPECT_GE(runs, 500u) << "runs of 0xFF bytes; a coder whose hard cases never show as such runs "
                                  "declares hard_cases_write_ff_runs = false (CODER/coder_traits.h)";
+    }
+}
+
+template <class C>
+using offers_spread_update = std::bool_constant<spread_decoder<C>>;
+
+template <class Coder>
+class SpreadDecode : public ::testing::Test {};
+
+TYPED_TEST_SUITE(SpreadDecode, coders_where<offers_spread_update>, by_coder_name);
+
+// The decoder's second update (spread_decoder), taken for every interval as
+// the model takes it where no byte dominates: each interval decodes back and
+// it reads exactly the bytes the first update reads.
+TYPED_TEST(SpreadDecode, RandomIntervalsDecodeBackAsWithTheFirstUpdate) {
+    for (uint64_t seed : seeds) {
+        for (uint32_t top : top_percents) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", top " << top << "%");
+            interval_source source(seed, top);
+            auto [list, payload] = encode_from<TypeParam>(source, intervals_per_run);
+            ASSERT_TRUE((decodes_back<TypeParam, true>(payload, list)));
+            const uint32_t read_spread = in_stream.pos;
+            ASSERT_TRUE(decodes_back<TypeParam>(payload, list));
+            EXPECT_EQ(read_spread, in_stream.pos);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // The reciprocal division by a model total gives the exact quotient for every
-// total and for numerators up to the largest a coder can form (2^32 * total).
+// total and for numerators up to the largest a coder can form (2^32 * total),
+// and a range's bounds both ways the same shares.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -28,6 +29,27 @@ TEST(TotalDivisor, ExactForEveryTotalAtTheBoundaries) {
         for (int i = 0; i < 64; ++i) {
             uint64_t n = rng() % limit;
             ASSERT_EQ(by_total.quotient(n), n / d) << "n " << n << " d " << d;
+        }
+    }
+}
+
+// A range's bounds both ways (range_bounds) are share_bound's, for every
+// total, over ranges from 1 to the largest and counts from 0 to the total.
+TEST(TotalDivisor, RangeBoundsBothWaysAreTheShareBounds) {
+    std::mt19937_64 rng(22);
+    for (uint32_t d = 1; d <= TOTAL_DIVISOR_MAX; ++d) {
+        const total_divisor by_total(d);
+        const uint32_t ranges[] = {1, 2, 255, 1u << 24, (1u << 24) + 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF,
+                                   static_cast<uint32_t>(rng())};
+        for (uint32_t range : ranges) {
+            const range_bounds<true> by_shares(d, range);
+            const range_bounds<false> counts_first(d, range);
+            const uint32_t counts[] = {0, 1, d / 2, d - 1, d, static_cast<uint32_t>(rng() % (d + 1))};
+            for (uint32_t count : counts) {
+                const uint32_t expected = static_cast<uint32_t>(uint64_t{count} * range / d);
+                ASSERT_EQ(by_shares.of(count), expected) << "count " << count << " range " << range << " d " << d;
+                ASSERT_EQ(counts_first.of(count), expected) << "count " << count << " range " << range << " d " << d;
+            }
         }
     }
 }
