@@ -13,7 +13,9 @@
 // - The flush writes the held-back bytes, then the four bytes of low.
 // - The decoder works on code - low, needs no carry, reads exactly the payload
 //   and checks its counts: a count at or above the total lies in the part of
-//   range that no symbol owns, so the input is corrupt.
+//   range that no symbol owns, so the input is corrupt. Between its
+//   renormalisation and the next division its range is held unshifted
+//   (range_shift_short).
 #pragma once
 
 #include <array>
@@ -45,8 +47,13 @@ struct kolm_lb {
     uint32_t range = RANGE_INIT;
     uint32_t pending_bytes = 0;
     uint8_t cache = 0;
+    // The decoder's range is range << (24 - range_shift_short): the shift of
+    // its renormalisation waits for the next division, which takes it last
+    // (total_divisor::quotient_of_shifted).
+    uint32_t range_shift_short = 24;
 
-    bool top_byte_settled() const { return (low ^ (low + range)) < RANGE_TOP; }
+    bool top_byte_settled() const { return top_byte_settled(range); }
+    bool top_byte_settled(uint32_t width) const { return (low ^ (low + width)) < RANGE_TOP; }
 
     void coder_init_encoder() {
         low = 0;
@@ -95,6 +102,7 @@ struct kolm_lb {
         code = 0;
         pending_bytes = 0;
         range = RANGE_INIT;
+        range_shift_short = 24;
         for (uint32_t i = 0; i < CODE_BYTES; ++i) code = (code << 8) | get_byte();
     }
 
@@ -113,7 +121,8 @@ struct kolm_lb {
     // only below the escape, where no count reaches the total; elsewhere it
     // takes coder_count, which checks.
     coder_scaled coder_scale(uint32_t tot_freq) {
-        range = total_divisor(tot_freq).quotient_of(range);
+        range = total_divisor(tot_freq).quotient_of_shifted(range, range_shift_short);
+        range_shift_short = 24;
         return {range, code - low};
     }
     uint32_t coder_count(uint32_t tot_freq) const {
@@ -138,16 +147,26 @@ struct kolm_lb {
     // steps range alone needs to reach 2^16 are left to the loop too: they
     // come only where the top bytes differ while range is that small (a byte
     // held back), and counting them beside the XOR's, with the larger of the
-    // two taken, put three more steps on the chain of every interval.
+    // two taken, put three more steps on the chain of every interval. The
+    // shift of range itself is left to the next division (range_shift_short)
+    // where the loop takes nothing; where it takes more, range is shifted
+    // here.
     void renormalise_decoder() {
-        const uint32_t shift = static_cast<uint32_t>(std::countl_zero(low ^ (low + range))) & 24;
+        const uint32_t zeros = static_cast<uint32_t>(std::countl_zero(low ^ (low + range)));
+        const uint32_t shift = zeros & 24;
         code = (code << shift) | get_bytes(shift / 8);
-        range <<= shift;
         low <<= shift;
-        while (top_byte_settled() || range < RANGE_BOTTOM) {
-            code = (code << 8) | get_byte();
-            range <<= 8;
-            low <<= 8;
+        const uint32_t shifted = range << shift;
+        if (top_byte_settled(shifted) || shifted < RANGE_BOTTOM) [[unlikely]] {
+            range = shifted;
+            range_shift_short = 24;
+            while (top_byte_settled() || range < RANGE_BOTTOM) {
+                code = (code << 8) | get_byte();
+                range <<= 8;
+                low <<= 8;
+            }
+        } else {
+            range_shift_short = ~zeros & 24;
         }
     }
 

@@ -15,7 +15,8 @@
 // - The decoder keeps no low: code is the coded value minus the lower end.
 //   coder_get_freq (or coder_scale) leaves r in range for the
 //   coder_decode_update (or coder_decode_bounds) that follows; the pair must
-//   not be split.
+//   not be split. Between a renormalisation and the next division range is
+//   held unshifted (range_shift_short).
 #pragma once
 
 #include <array>
@@ -46,6 +47,10 @@ struct trevanok {
     uint32_t cache = 0;
     uint32_t pending_ff = 0;
     uint32_t code = 0;
+    // The decoder's range is range << (24 - range_shift_short): the shift of
+    // its renormalisation waits for the next division, which takes it last
+    // (total_divisor::quotient_of_shifted).
+    uint32_t range_shift_short = 24;
 
     void shift_low() {
         uint64_t window = static_cast<uint64_t>(low);
@@ -85,6 +90,7 @@ struct trevanok {
         code = 0;
         for (uint32_t i = 0; i < FLUSH_SHIFTS; ++i) code = (code << 8) | get_byte();
         range = RANGE_INIT;
+        range_shift_short = 24;
     }
 
     uint32_t coder_get_freq(uint32_t tot_freq) {
@@ -100,7 +106,8 @@ struct trevanok {
 
     // The search by products (MODEL/coder_interface.h).
     coder_scaled coder_scale(uint32_t tot_freq) {
-        range = total_divisor(tot_freq).quotient_of(range);
+        range = total_divisor(tot_freq).quotient_of_shifted(range, range_shift_short);
+        range_shift_short = 24;
         return {range, code};
     }
     uint32_t coder_count(uint32_t /*tot_freq*/) const { return code / range; }
@@ -114,11 +121,12 @@ struct trevanok {
     // whole byte of leading zeros of range (a range with its top bit at t
     // needs ceil((24 - t) / 8) = floor((31 - t) / 8)). Worked out without a
     // branch, which would mispredict from byte to byte; at most three for
-    // any range (two, as a share is at least 2^24 / 2048 wide).
+    // any range (two, as a share is at least 2^24 / 2048 wide). range
+    // itself is shifted by the next division (range_shift_short).
     void renormalise_decoder() {
-        const uint32_t n = static_cast<uint32_t>(std::countl_zero(range | 1)) / 8;
-        code = (code << (8 * n)) | get_bytes(n);
-        range <<= 8 * n;
+        const uint32_t zeros = static_cast<uint32_t>(std::countl_zero(range | 1));
+        code = (code << (zeros & 24)) | get_bytes(zeros / 8);
+        range_shift_short = ~zeros & 24;
     }
 
     // Held-back bytes, plus two renormalisations of at most two shifts
