@@ -103,27 +103,50 @@ TALVORN_AVX2 inline uint32_t front_passed_scaled(model_lanes16, const model_fron
 }
 #endif
 
-// As model_front_find, by products; s.code must be below r times the sum of
-// the seen entries. Called as model_front_find_scaled<W>, as the model's
-// other steps made of steps (o0c_v2a.h).
+// The coder's bounds of the interval found where the search took the
+// running sums: the second form, where the coder has it
+// (spread_scaled_decoder).
+template <scaled_decoder Coder>
+inline void model_bounds_spread(Coder& coder, model_bounds b) {
+    if constexpr (spread_scaled_decoder<Coder>) {
+        coder.coder_decode_bounds_spread(b.lo, b.hi);
+    } else {
+        coder.coder_decode_bounds(b.lo, b.hi);
+    }
+}
+
+// As model_front_find, by products, and the coder's bounds of the entry
+// found, which it returns; s.code must be below r times the sum of the seen
+// entries. The bounds take their form from the branch the search took (the
+// sums or the walk), so that no second branch on the same choice follows it.
+// Called as model_front_decode_scaled<W>, as the model's other steps made of
+// steps (o0c_v2a.h).
 #if defined(TALVORN_MODEL_SSE2)
-template <class W>
-inline model_bounds model_front_find_scaled(const model_front_sums& f, const order0_model& m, coder_scaled s,
-                                            model_front_passed& lanes) {
+template <class W, scaled_decoder Coder>
+inline uint32_t model_front_decode_scaled(const model_front_sums& f, const order0_model& m, coder_scaled s,
+                                          model_front_passed& lanes, Coder& coder) {
     if (f.spread) {
         const uint32_t passed = front_passed_scaled(W{}, f, s, lanes);
         if (passed != 0) [[likely]] {
             const uint32_t j = static_cast<uint32_t>(std::countr_zero(passed));
             const uint32_t hi = f.upto[j];
-            return {j, (hi - m.freq[j]) * s.r, hi * s.r};
+            model_bounds_spread(coder, {j, (hi - m.freq[j]) * s.r, hi * s.r});
+            return j;
         }
-        return model_find_divided_from(m, MODEL_FRONT - 1, f.upto[MODEL_FRONT - 1], s);
+        const model_bounds b = model_find_divided_from(m, MODEL_FRONT - 1, f.upto[MODEL_FRONT - 1], s);
+        model_bounds_spread(coder, b);
+        return b.j;
     }
-    return model_find_scaled_from(m, 0, m.freq[0], s);
+    const model_bounds b = model_find_scaled_from(m, 0, m.freq[0], s);
+    coder.coder_decode_bounds(b.lo, b.hi);
+    return b.j;
 }
 #else
-template <class W>
-inline model_bounds model_front_find_scaled(const model_front_sums&, const order0_model& m, coder_scaled s, model_front_passed&) {
-    return model_find_scaled_from(m, 0, m.freq[0], s);
+template <class W, scaled_decoder Coder>
+inline uint32_t model_front_decode_scaled(const model_front_sums&, const order0_model& m, coder_scaled s,
+                                          model_front_passed&, Coder& coder) {
+    const model_bounds b = model_find_scaled_from(m, 0, m.freq[0], s);
+    coder.coder_decode_bounds(b.lo, b.hi);
+    return b.j;
 }
 #endif
