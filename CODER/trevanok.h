@@ -47,10 +47,6 @@ struct trevanok {
     uint32_t cache = 0;
     uint32_t pending_ff = 0;
     uint32_t code = 0;
-    // The decoder's range is range << (24 - range_shift_short): the shift of
-    // its renormalisation waits for the next division, which takes it last
-    // (total_divisor::quotient_of_shifted).
-    uint32_t range_shift_short = 24;
 
     void shift_low() {
         uint64_t window = static_cast<uint64_t>(low);
@@ -90,7 +86,6 @@ struct trevanok {
         code = 0;
         for (uint32_t i = 0; i < FLUSH_SHIFTS; ++i) code = (code << 8) | get_byte();
         range = RANGE_INIT;
-        range_shift_short = 24;
     }
 
     uint32_t coder_get_freq(uint32_t tot_freq) {
@@ -106,8 +101,7 @@ struct trevanok {
 
     // The search by products (MODEL/coder_interface.h).
     coder_scaled coder_scale(uint32_t tot_freq) {
-        range = total_divisor(tot_freq).quotient_of_shifted(range, range_shift_short);
-        range_shift_short = 24;
+        range = total_divisor(tot_freq).quotient_of_shifted(range, renormalise_short(range));
         return {range, code};
     }
     uint32_t coder_count(uint32_t /*tot_freq*/) const { return code / range; }
@@ -126,7 +120,9 @@ struct trevanok {
     void renormalise_decoder() {
         const uint32_t zeros = static_cast<uint32_t>(std::countl_zero(range | 1));
         code = (code << (zeros & 24)) | get_bytes(zeros / 8);
-        range_shift_short = ~zeros & 24;
+    }
+    static uint32_t renormalise_short(uint32_t range) {
+        return ~static_cast<uint32_t>(std::countl_zero(range | 1)) & 24;
     }
 
     // Held-back bytes, plus two renormalisations of at most two shifts
