@@ -9,7 +9,8 @@
 // choice between them and the walk are model_front_sums'; only the compare
 // differs:
 // - 256-bit: the 32 sums widened to 32-bit lanes (off the chain: the sums
-//   are there before r), multiplied by r, compared unsigned, one mask.
+//   are there before r), multiplied by r, compared unsigned, a mask of each
+//   vector's lanes.
 // - 128-bit: no 32-bit lane product in SSE2, so each product is made of
 //   16-bit halves: with r = rh * 2^16 + rl, the low half of S * r is the low
 //   half of S * rl, and its high half is the high half of S * rl plus S * rh
@@ -76,30 +77,41 @@ inline uint32_t front_passed_scaled(model_lanes8, const model_front_sums& f, cod
 #endif
 
 #if defined(TALVORN_MODEL_AVX2)
-// The same in 32-bit lanes. Vector k takes sums 4k .. 4k+3 and 16+4k ..
-// 16+4k+3, so that the packs, which work within each 128-bit half, leave the
-// 32 results in entry order.
+// The same in 32-bit lanes: vector k holds sums 8k .. 8k+7 in entry order,
+// widened from the 16 bytes of the sums' block k, which is how the sums'
+// +8 stores them (a narrower load from inside a store still in flight waits
+// longer than a whole one).
 TALVORN_AVX2 inline __m256i wide_passed_scaled(const model_front_sums& f, uint32_t k, __m256i r, __m256i code) {
     const __m256i sign = _mm256_set1_epi32(INT32_MIN);
-    const __m128i front = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.upto + 4 * k));
-    const __m128i back = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.upto + 16 + 4 * k));
-    const __m256i sums = _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(front, back));
+    const __m256i sums = _mm256_cvtepu16_epi32(front_load(f, k));
     return _mm256_cmpgt_epi32(_mm256_xor_si256(_mm256_mullo_epi32(sums, r), sign), code);
 }
 
-// low holds the lanes of sums 0 .. 7 and 16 .. 23, high those of 8 .. 15
-// and 24 .. 31.
+// Bit i set where lane i passed.
+TALVORN_AVX2 inline uint32_t wide_passed_bits(__m256i passed) {
+    return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(passed)));
+}
+
+// The same lanes as 16-bit lanes, for the sums' +8.
+TALVORN_AVX2 inline __m128i wide_passed_block(__m256i passed) {
+    return _mm_packs_epi32(_mm256_castsi256_si128(passed), _mm256_extracti128_si256(passed, 1));
+}
+
+// The mask goes to a general register as four bytes, one move from each
+// vector, joined there in two steps: on the chain from r to the entry found
+// this is shorter than two rounds of packs and one move. The 16-bit lanes
+// for the +8 are packed beside it, off that chain.
 TALVORN_AVX2 inline uint32_t front_passed_scaled(model_lanes16, const model_front_sums& f, coder_scaled s,
                                                  model_front_passed& passed) {
     const __m256i r = _mm256_set1_epi32(static_cast<int32_t>(s.r));
     const __m256i code = _mm256_set1_epi32(static_cast<int32_t>(s.code ^ 0x80000000u));
-    const __m256i low = _mm256_packs_epi32(wide_passed_scaled(f, 0, r, code), wide_passed_scaled(f, 1, r, code));
-    const __m256i high = _mm256_packs_epi32(wide_passed_scaled(f, 2, r, code), wide_passed_scaled(f, 3, r, code));
-    passed.block[0] = _mm256_castsi256_si128(low);
-    passed.block[1] = _mm256_castsi256_si128(high);
-    passed.block[2] = _mm256_extracti128_si256(low, 1);
-    passed.block[3] = _mm256_extracti128_si256(high, 1);
-    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(low, high)));
+    __m256i lanes[MODEL_FRONT / MODEL_LANES];
+    for (uint32_t k = 0; k < MODEL_FRONT / MODEL_LANES; ++k) {
+        lanes[k] = wide_passed_scaled(f, k, r, code);
+        passed.block[k] = wide_passed_block(lanes[k]);
+    }
+    return (wide_passed_bits(lanes[0]) | wide_passed_bits(lanes[1]) << 8) |
+           (wide_passed_bits(lanes[2]) << 16 | wide_passed_bits(lanes[3]) << 24);
 }
 #endif
 
