@@ -46,11 +46,15 @@ struct kolm_lb {
     uint32_t code = 0;
     uint32_t range = RANGE_INIT;
     uint32_t pending_bytes = 0;
-    uint8_t cache = 0;
     // The decoder's range is range << (24 - range_shift_short): the shift of
     // its renormalisation waits for the next division, which takes it last
-    // (total_divisor::quotient_of_shifted).
-    uint32_t range_shift_short = 24;
+    // (total_divisor::quotient_of_shifted). It shares its byte with the
+    // encoder's cache: a member of its own had GCC allocate the registers of
+    // the encode loop anew.
+    union {
+        uint8_t cache = 0;
+        uint8_t range_shift_short;
+    };
 
     bool top_byte_settled() const { return top_byte_settled(range); }
     bool top_byte_settled(uint32_t width) const { return (low ^ (low + width)) < RANGE_TOP; }
