@@ -118,13 +118,21 @@ struct kolm_lb {
     void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t /*tot_freq*/) {
         low += cum_freq * range;
         range *= freq;
-        renormalise_decoder();
+        renormalise_decoder<false>();
     }
 
     // The search by products (MODEL/coder_interface.h). The model searches
     // only below the escape, where no count reaches the total; elsewhere it
-    // takes coder_count, which checks.
+    // takes coder_count, which checks. Where it takes the running sums (the
+    // second forms, spread_scaled_decoder) the shift of range is left to the
+    // next division; where one byte dominates range is shifted at once, as
+    // the plain product then measured faster.
     coder_scaled coder_scale(uint32_t tot_freq) {
+        if (range_shift_short != 24) [[unlikely]] return coder_scale_spread(tot_freq);
+        range = total_divisor(tot_freq).quotient_of(range);
+        return {range, code - low};
+    }
+    coder_scaled coder_scale_spread(uint32_t tot_freq) {
         range = total_divisor(tot_freq).quotient_of_shifted(range, range_shift_short);
         range_shift_short = 24;
         return {range, code - low};
@@ -137,7 +145,12 @@ struct kolm_lb {
     void coder_decode_bounds(uint32_t lo, uint32_t hi) {
         low += lo;
         range = hi - lo;
-        renormalise_decoder();
+        renormalise_decoder<false>();
+    }
+    void coder_decode_bounds_spread(uint32_t lo, uint32_t hi) {
+        low += lo;
+        range = hi - lo;
+        renormalise_decoder<true>();
     }
 
     // The loop steps while the top bytes of low and low + range agree or
@@ -151,10 +164,11 @@ struct kolm_lb {
     // steps range alone needs to reach 2^16 are left to the loop too: they
     // come only where the top bytes differ while range is that small (a byte
     // held back), and counting them beside the XOR's, with the larger of the
-    // two taken, put three more steps on the chain of every interval. The
-    // shift of range itself is left to the next division (range_shift_short)
-    // where the loop takes nothing; where it takes more, range is shifted
-    // here.
+    // two taken, put three more steps on the chain of every interval.
+    // Deferred: the shift of range itself is left to the next division
+    // (range_shift_short) where the loop takes nothing; where it takes more,
+    // range is shifted here.
+    template <bool Deferred>
     void renormalise_decoder() {
         const uint32_t zeros = static_cast<uint32_t>(std::countl_zero(low ^ (low + range)));
         const uint32_t shift = zeros & 24;
@@ -169,8 +183,10 @@ struct kolm_lb {
                 range <<= 8;
                 low <<= 8;
             }
-        } else {
+        } else if constexpr (Deferred) {
             range_shift_short = ~zeros & 24;
+        } else {
+            range = shifted;
         }
     }
 

@@ -115,6 +115,16 @@ TALVORN_AVX2 inline uint32_t front_passed_scaled(model_lanes16, const model_fron
 }
 #endif
 
+// The coder's scale before the search: the second form where the search
+// takes the running sums and the coder has it (spread_scale_decoder).
+template <scaled_decoder Coder>
+inline coder_scaled model_front_scale(const model_front_sums& f, Coder& coder, uint32_t tot_freq) {
+    if constexpr (spread_scale_decoder<Coder>) {
+        if (model_front_spread(f)) return coder.coder_scale_spread(tot_freq);
+    }
+    return coder.coder_scale(tot_freq);
+}
+
 // The coder's bounds of the interval found where the search took the
 // running sums: the second form, where the coder has it
 // (spread_scaled_decoder).

@@ -185,7 +185,7 @@ inline uint32_t model_decode_byte(order0_model& m, model_front_sums& front, Code
         // The search by products (model_front_products.h). Past the seen
         // entries lies the escape, or on damaged input a count that the
         // coder may check: there the coder counts as in coder_get_freq.
-        const coder_scaled s = coder.coder_scale(m.total_freq);
+        const coder_scaled s = model_front_scale(front, coder, m.total_freq);
         if (s.code < (m.total_freq - m.esc_freq) * s.r) {
             model_front_passed passed;
             const uint32_t j = model_front_decode_scaled<W>(front, m, s, passed, coder);
