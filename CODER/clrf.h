@@ -55,7 +55,10 @@ struct basic_clrf {
     }
 
     // The search by products (MODEL/coder_interface.h). The clamp stays in
-    // the byte stage's renormalisation, which both forms of the update run.
+    // the byte stage's renormalisation, which every form of the update runs.
+    // Where the search takes the running sums the bounds renormalise by the
+    // pass worked out from the range (spread_scaled_decoder): a share is at
+    // least 2^24 / 2048 = 2^13 wide, where that pass is exact.
     coder_scaled coder_scale(uint32_t tot_freq) {
         dec.range = total_divisor(tot_freq).quotient_of(dec.range);
         return {dec.range, dec.code};
@@ -66,6 +69,12 @@ struct basic_clrf {
         dec.low += lo;
         dec.range = hi - lo;
         if (dec.range < clrf_stage::RENORM_BELOW) dec.renormalise();
+    }
+    void coder_decode_bounds_spread(uint32_t lo, uint32_t hi) {
+        dec.code -= lo;
+        dec.low += lo;
+        dec.range = hi - lo;
+        dec.renormalise_spread();
     }
 
     uint32_t output_reserve() const { return clrf_stage::OUTPUT_RESERVE; }

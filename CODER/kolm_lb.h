@@ -13,7 +13,9 @@
 // - The flush writes the held-back bytes, then the four bytes of low.
 // - The decoder works on code - low, needs no carry, reads exactly the payload
 //   and checks its counts: a count at or above the total lies in the part of
-//   range that no symbol owns, so the input is corrupt.
+//   range that no symbol owns, so the input is corrupt. Between its
+//   renormalisation and the next division its range is held unshifted
+//   (range_shift_short).
 #pragma once
 
 #include <array>
@@ -45,9 +47,18 @@ struct kolm_lb {
     uint32_t code = 0;
     uint32_t range = RANGE_INIT;
     uint32_t pending_bytes = 0;
-    uint8_t cache = 0;
+    // The decoder's range is range << (24 - range_shift_short): the shift of
+    // its renormalisation waits for the next division, which takes it last
+    // (total_divisor::quotient_of_shifted). It shares its byte with the
+    // encoder's cache: a member of its own had GCC allocate the registers of
+    // the encode loop anew.
+    union {
+        uint8_t cache = 0;
+        uint8_t range_shift_short;
+    };
 
-    bool top_byte_settled() const { return (low ^ (low + range)) < RANGE_TOP; }
+    bool top_byte_settled() const { return top_byte_settled(range); }
+    bool top_byte_settled(uint32_t width) const { return (low ^ (low + width)) < RANGE_TOP; }
 
     void coder_init_encoder() {
         low = 0;
@@ -96,6 +107,7 @@ struct kolm_lb {
         code = 0;
         pending_bytes = 0;
         range = RANGE_INIT;
+        range_shift_short = 24;
         for (uint32_t i = 0; i < CODE_BYTES; ++i) code = (code << 8) | get_byte();
     }
 
@@ -107,14 +119,23 @@ struct kolm_lb {
     void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t /*tot_freq*/) {
         low += cum_freq * range;
         range *= freq;
-        renormalise_decoder();
+        renormalise_decoder<false>();
     }
 
     // The search by products (MODEL/coder_interface.h). The model searches
     // only below the escape, where no count reaches the total; elsewhere it
-    // takes coder_count, which checks.
+    // takes coder_count, which checks. Where it takes the running sums (the
+    // second forms, spread_scaled_decoder) the shift of range is left to the
+    // next division; where one byte dominates range is shifted at once, as
+    // the plain product then measured faster.
     coder_scaled coder_scale(uint32_t tot_freq) {
+        if (range_shift_short != 24) [[unlikely]] return coder_scale_spread(tot_freq);
         range = total_divisor(tot_freq).quotient_of(range);
+        return {range, code - low};
+    }
+    coder_scaled coder_scale_spread(uint32_t tot_freq) {
+        range = total_divisor(tot_freq).quotient_of_shifted(range, range_shift_short);
+        range_shift_short = 24;
         return {range, code - low};
     }
     uint32_t coder_count(uint32_t tot_freq) const {
@@ -125,7 +146,12 @@ struct kolm_lb {
     void coder_decode_bounds(uint32_t lo, uint32_t hi) {
         low += lo;
         range = hi - lo;
-        renormalise_decoder();
+        renormalise_decoder<false>();
+    }
+    void coder_decode_bounds_spread(uint32_t lo, uint32_t hi) {
+        low += lo;
+        range = hi - lo;
+        renormalise_decoder<true>();
     }
 
     // The loop steps while the top bytes of low and low + range agree or
@@ -140,15 +166,28 @@ struct kolm_lb {
     // come only where the top bytes differ while range is that small (a byte
     // held back), and counting them beside the XOR's, with the larger of the
     // two taken, put three more steps on the chain of every interval.
+    // Deferred: the shift of range itself is left to the next division
+    // (range_shift_short) where the loop takes nothing; where it takes more,
+    // range is shifted here.
+    template <bool Deferred>
     void renormalise_decoder() {
-        const uint32_t shift = static_cast<uint32_t>(std::countl_zero(low ^ (low + range))) & 24;
+        const uint32_t zeros = static_cast<uint32_t>(std::countl_zero(low ^ (low + range)));
+        const uint32_t shift = zeros & 24;
         code = (code << shift) | get_bytes(shift / 8);
-        range <<= shift;
         low <<= shift;
-        while (top_byte_settled() || range < RANGE_BOTTOM) {
-            code = (code << 8) | get_byte();
-            range <<= 8;
-            low <<= 8;
+        const uint32_t shifted = range << shift;
+        if (top_byte_settled(shifted) || shifted < RANGE_BOTTOM) [[unlikely]] {
+            range = shifted;
+            range_shift_short = 24;
+            while (top_byte_settled() || range < RANGE_BOTTOM) {
+                code = (code << 8) | get_byte();
+                range <<= 8;
+                low <<= 8;
+            }
+        } else if constexpr (Deferred) {
+            range_shift_short = ~zeros & 24;
+        } else {
+            range = shifted;
         }
     }
 

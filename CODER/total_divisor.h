@@ -8,7 +8,10 @@
 // product. The divide-first decoders (clrf, trevanok, kolm_lb) take it too
 // for range / total, which starts their chain from one interval to the next;
 // their encoders keep the 32-bit division, where the product showed no gain
-// that stood out from the drift between two builds.
+// that stood out from the drift between two builds. trevanok and kolm_lb
+// hand it the range before their renormalisation's shift
+// (quotient_of_shifted), so that the product runs while the shift is being
+// counted.
 //
 // Exactness: m * d = 2^63 + e with 1 <= e <= d, so n * m / 2^63 =
 // n / d + n * e / (d * 2^63). With n = q * d + r, the floor is q as long as
@@ -66,6 +69,20 @@ public:
 
     // n / d for a 32-bit n: a range divided by a total.
     uint32_t quotient_of(uint32_t n) const { return static_cast<uint32_t>(quotient(n)); }
+
+    // (n << s) / d for s = 24 - t, 0 <= s <= 24 and n << s < 2^32: the
+    // quotient of a range and the bytes of its renormalisation, from the
+    // range as it was before them. The product by n starts before the shift
+    // is known and the shift comes last: (2 (n << s) m) / 2^64 is
+    // (n m) / 2^(63 - s), which is (n m / 2^39) / 2^t, and n m < 2^95.
+    uint32_t quotient_of_shifted(uint32_t n, uint32_t t) const {
+#if defined(__SIZEOF_INT128__)
+        const unsigned __int128 p = static_cast<unsigned __int128>(n) * m_;
+        return static_cast<uint32_t>(static_cast<uint64_t>(p >> 39) >> t);
+#else
+        return static_cast<uint32_t>((uint64_t{n} << (24 - t)) / d_);
+#endif
+    }
 
     // The proportional bound of a share: count * range / d, rounded down,
     // for count <= d, so that it fits in 32 bits.

@@ -15,7 +15,8 @@
 // - The decoder keeps no low: code is the coded value minus the lower end.
 //   coder_get_freq (or coder_scale) leaves r in range for the
 //   coder_decode_update (or coder_decode_bounds) that follows; the pair must
-//   not be split.
+//   not be split. Between a renormalisation and the next division range may
+//   be held unshifted (coder_decode_bounds_spread).
 #pragma once
 
 #include <array>
@@ -96,30 +97,52 @@ struct trevanok {
     void coder_decode_update(uint32_t cum_freq, uint32_t freq, uint32_t /*tot_freq*/) {
         code -= cum_freq * range;
         range *= freq;
-        renormalise_decoder();
+        renormalise_decoder<false>();
     }
 
-    // The search by products (MODEL/coder_interface.h).
+    // The search by products (MODEL/coder_interface.h). Where it takes the
+    // running sums (the second forms, spread_scaled_decoder) the shift of
+    // range is left to the next division, which takes it last
+    // (total_divisor::quotient_of_shifted): the product runs while the
+    // leading zeros are counted. Where one byte dominates, range is shifted
+    // at once, as the plain product then measured faster; range below 2^24
+    // there is a shift left by the other form.
     coder_scaled coder_scale(uint32_t tot_freq) {
+        if (range < RENORM_BELOW) [[unlikely]] return coder_scale_spread(tot_freq);
         range = total_divisor(tot_freq).quotient_of(range);
+        return {range, code};
+    }
+    coder_scaled coder_scale_spread(uint32_t tot_freq) {
+        range = total_divisor(tot_freq).quotient_of_shifted(range, renormalise_short(range));
         return {range, code};
     }
     uint32_t coder_count(uint32_t /*tot_freq*/) const { return code / range; }
     void coder_decode_bounds(uint32_t lo, uint32_t hi) {
         code -= lo;
         range = hi - lo;
-        renormalise_decoder();
+        renormalise_decoder<false>();
+    }
+    void coder_decode_bounds_spread(uint32_t lo, uint32_t hi) {
+        code -= lo;
+        range = hi - lo;
+        renormalise_decoder<true>();
     }
 
     // The bytes the loop "while range < 2^24, take one" would take: one per
     // whole byte of leading zeros of range (a range with its top bit at t
     // needs ceil((24 - t) / 8) = floor((31 - t) / 8)). Worked out without a
     // branch, which would mispredict from byte to byte; at most three for
-    // any range (two, as a share is at least 2^24 / 2048 wide).
+    // any range (two, as a share is at least 2^24 / 2048 wide). Deferred:
+    // range itself is left for the next division to shift.
+    template <bool Deferred>
     void renormalise_decoder() {
-        const uint32_t n = static_cast<uint32_t>(std::countl_zero(range | 1)) / 8;
-        code = (code << (8 * n)) | get_bytes(n);
-        range <<= 8 * n;
+        const uint32_t zeros = static_cast<uint32_t>(std::countl_zero(range | 1));
+        code = (code << (zeros & 24)) | get_bytes(zeros / 8);
+        if constexpr (!Deferred) range <<= zeros & 24;
+    }
+    // 24 less the shift a range left unshifted still needs.
+    static uint32_t renormalise_short(uint32_t range) {
+        return ~static_cast<uint32_t>(std::countl_zero(range | 1)) & 24;
     }
 
     // Held-back bytes, plus two renormalisations of at most two shifts

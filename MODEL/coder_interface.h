@@ -109,6 +109,18 @@ concept scaled_decoder = order0_coder<C> && requires(C& c, uint32_t v) {
 template <class C>
 concept spread_decoder = order0_coder<C> && requires(C& c, uint32_t v) { c.coder_decode_update_spread(v, v, v); };
 
+// The same for a decoder that takes the search by products: a second form of
+// coder_decode_bounds, exact as the first, called where the search takes the
+// running sums, and optionally one of coder_scale (spread_scale_decoder).
+// Either form of the scale follows either form of the bounds (the model's
+// choice may change between them).
+template <class C>
+concept spread_scaled_decoder = scaled_decoder<C> && requires(C& c, uint32_t v) { c.coder_decode_bounds_spread(v, v); };
+template <class C>
+concept spread_scale_decoder = spread_scaled_decoder<C> && requires(C& c, uint32_t v) {
+    { c.coder_scale_spread(v) } -> std::same_as<coder_scaled>;
+};
+
 template <class C>
 concept ending_decoder = order0_coder<C> && requires(const C& c) { c.coder_end_decoder(); };
 

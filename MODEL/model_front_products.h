@@ -9,7 +9,8 @@
 // choice between them and the walk are model_front_sums'; only the compare
 // differs:
 // - 256-bit: the 32 sums widened to 32-bit lanes (off the chain: the sums
-//   are there before r), multiplied by r, compared unsigned, one mask.
+//   are there before r), multiplied by r, compared unsigned, a mask of each
+//   vector's lanes.
 // - 128-bit: no 32-bit lane product in SSE2, so each product is made of
 //   16-bit halves: with r = rh * 2^16 + rl, the low half of S * r is the low
 //   half of S * rl, and its high half is the high half of S * rl plus S * rh
@@ -76,54 +77,98 @@ inline uint32_t front_passed_scaled(model_lanes8, const model_front_sums& f, cod
 #endif
 
 #if defined(TALVORN_MODEL_AVX2)
-// The same in 32-bit lanes. Vector k takes sums 4k .. 4k+3 and 16+4k ..
-// 16+4k+3, so that the packs, which work within each 128-bit half, leave the
-// 32 results in entry order.
+// The same in 32-bit lanes: vector k holds sums 8k .. 8k+7 in entry order,
+// widened from the 16 bytes of the sums' block k, which is how the sums'
+// +8 stores them (a narrower load from inside a store still in flight waits
+// longer than a whole one).
 TALVORN_AVX2 inline __m256i wide_passed_scaled(const model_front_sums& f, uint32_t k, __m256i r, __m256i code) {
     const __m256i sign = _mm256_set1_epi32(INT32_MIN);
-    const __m128i front = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.upto + 4 * k));
-    const __m128i back = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f.upto + 16 + 4 * k));
-    const __m256i sums = _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(front, back));
+    const __m256i sums = _mm256_cvtepu16_epi32(front_load(f, k));
     return _mm256_cmpgt_epi32(_mm256_xor_si256(_mm256_mullo_epi32(sums, r), sign), code);
 }
 
-// low holds the lanes of sums 0 .. 7 and 16 .. 23, high those of 8 .. 15
-// and 24 .. 31.
+// Bit i set where lane i passed.
+TALVORN_AVX2 inline uint32_t wide_passed_bits(__m256i passed) {
+    return static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(passed)));
+}
+
+// The same lanes as 16-bit lanes, for the sums' +8.
+TALVORN_AVX2 inline __m128i wide_passed_block(__m256i passed) {
+    return _mm_packs_epi32(_mm256_castsi256_si128(passed), _mm256_extracti128_si256(passed, 1));
+}
+
+// The mask goes to a general register as four bytes, one move from each
+// vector, joined there in two steps: on the chain from r to the entry found
+// this is shorter than two rounds of packs and one move. The 16-bit lanes
+// for the +8 are packed beside it, off that chain.
 TALVORN_AVX2 inline uint32_t front_passed_scaled(model_lanes16, const model_front_sums& f, coder_scaled s,
                                                  model_front_passed& passed) {
     const __m256i r = _mm256_set1_epi32(static_cast<int32_t>(s.r));
     const __m256i code = _mm256_set1_epi32(static_cast<int32_t>(s.code ^ 0x80000000u));
-    const __m256i low = _mm256_packs_epi32(wide_passed_scaled(f, 0, r, code), wide_passed_scaled(f, 1, r, code));
-    const __m256i high = _mm256_packs_epi32(wide_passed_scaled(f, 2, r, code), wide_passed_scaled(f, 3, r, code));
-    passed.block[0] = _mm256_castsi256_si128(low);
-    passed.block[1] = _mm256_castsi256_si128(high);
-    passed.block[2] = _mm256_extracti128_si256(low, 1);
-    passed.block[3] = _mm256_extracti128_si256(high, 1);
-    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(low, high)));
+    __m256i lanes[MODEL_FRONT / MODEL_LANES];
+    for (uint32_t k = 0; k < MODEL_FRONT / MODEL_LANES; ++k) {
+        lanes[k] = wide_passed_scaled(f, k, r, code);
+        passed.block[k] = wide_passed_block(lanes[k]);
+    }
+    return (wide_passed_bits(lanes[0]) | wide_passed_bits(lanes[1]) << 8) |
+           (wide_passed_bits(lanes[2]) << 16 | wide_passed_bits(lanes[3]) << 24);
 }
 #endif
 
-// As model_front_find, by products; s.code must be below r times the sum of
-// the seen entries. Called as model_front_find_scaled<W>, as the model's
-// other steps made of steps (o0c_v2a.h).
+// The coder's scale before the search: the second form where the search
+// takes the running sums and the coder has it (spread_scale_decoder).
+template <scaled_decoder Coder>
+inline coder_scaled model_front_scale(const model_front_sums& f, Coder& coder, uint32_t tot_freq) {
+    if constexpr (spread_scale_decoder<Coder>) {
+        if (model_front_spread(f)) return coder.coder_scale_spread(tot_freq);
+    }
+    return coder.coder_scale(tot_freq);
+}
+
+// The coder's bounds of the interval found where the search took the
+// running sums: the second form, where the coder has it
+// (spread_scaled_decoder).
+template <scaled_decoder Coder>
+inline void model_bounds_spread(Coder& coder, model_bounds b) {
+    if constexpr (spread_scaled_decoder<Coder>) {
+        coder.coder_decode_bounds_spread(b.lo, b.hi);
+    } else {
+        coder.coder_decode_bounds(b.lo, b.hi);
+    }
+}
+
+// As model_front_find, by products, and the coder's bounds of the entry
+// found, which it returns; s.code must be below r times the sum of the seen
+// entries. The bounds take their form from the branch the search took (the
+// sums or the walk), so that no second branch on the same choice follows it.
+// Called as model_front_decode_scaled<W>, as the model's other steps made of
+// steps (o0c_v2a.h).
 #if defined(TALVORN_MODEL_SSE2)
-template <class W>
-inline model_bounds model_front_find_scaled(const model_front_sums& f, const order0_model& m, coder_scaled s,
-                                            model_front_passed& lanes) {
+template <class W, scaled_decoder Coder>
+inline uint32_t model_front_decode_scaled(const model_front_sums& f, const order0_model& m, coder_scaled s,
+                                          model_front_passed& lanes, Coder& coder) {
     if (f.spread) {
         const uint32_t passed = front_passed_scaled(W{}, f, s, lanes);
         if (passed != 0) [[likely]] {
             const uint32_t j = static_cast<uint32_t>(std::countr_zero(passed));
             const uint32_t hi = f.upto[j];
-            return {j, (hi - m.freq[j]) * s.r, hi * s.r};
+            model_bounds_spread(coder, {j, (hi - m.freq[j]) * s.r, hi * s.r});
+            return j;
         }
-        return model_find_divided_from(m, MODEL_FRONT - 1, f.upto[MODEL_FRONT - 1], s);
+        const model_bounds b = model_find_divided_from(m, MODEL_FRONT - 1, f.upto[MODEL_FRONT - 1], s);
+        model_bounds_spread(coder, b);
+        return b.j;
     }
-    return model_find_scaled_from(m, 0, m.freq[0], s);
+    const model_bounds b = model_find_scaled_from(m, 0, m.freq[0], s);
+    coder.coder_decode_bounds(b.lo, b.hi);
+    return b.j;
 }
 #else
-template <class W>
-inline model_bounds model_front_find_scaled(const model_front_sums&, const order0_model& m, coder_scaled s, model_front_passed&) {
-    return model_find_scaled_from(m, 0, m.freq[0], s);
+template <class W, scaled_decoder Coder>
+inline uint32_t model_front_decode_scaled(const model_front_sums&, const order0_model& m, coder_scaled s,
+                                          model_front_passed&, Coder& coder) {
+    const model_bounds b = model_find_scaled_from(m, 0, m.freq[0], s);
+    coder.coder_decode_bounds(b.lo, b.hi);
+    return b.j;
 }
 #endif

@@ -185,14 +185,13 @@ inline uint32_t model_decode_byte(order0_model& m, model_front_sums& front, Code
         // The search by products (model_front_products.h). Past the seen
         // entries lies the escape, or on damaged input a count that the
         // coder may check: there the coder counts as in coder_get_freq.
-        const coder_scaled s = coder.coder_scale(m.total_freq);
+        const coder_scaled s = model_front_scale(front, coder, m.total_freq);
         if (s.code < (m.total_freq - m.esc_freq) * s.r) {
             model_front_passed passed;
-            const model_bounds b = model_front_find_scaled<W>(front, m, s, passed);
-            coder.coder_decode_bounds(b.lo, b.hi);
-            model_count_seen<W>(m, b.j);
+            const uint32_t j = model_front_decode_scaled<W>(front, m, s, passed, coder);
+            model_count_seen<W>(m, j);
             model_front_add(front, passed, MODEL_SEEN_STEP);
-            return m.symbol[b.j];
+            return m.symbol[j];
         }
         coder.coder_count(m.total_freq);
     } else {

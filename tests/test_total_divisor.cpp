@@ -1,6 +1,7 @@
 // The reciprocal division by a model total gives the exact quotient for every
 // total and for numerators up to the largest a coder can form (2^32 * total),
-// and a range's bounds both ways the same shares.
+// for a range whose renormalisation's shift is taken last, and a range's
+// bounds both ways the same shares.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -50,6 +51,32 @@ TEST(TotalDivisor, RangeBoundsBothWaysAreTheShareBounds) {
                 ASSERT_EQ(by_shares.of(count), expected) << "count " << count << " range " << range << " d " << d;
                 ASSERT_EQ(counts_first.of(count), expected) << "count " << count << " range " << range << " d " << d;
             }
+        }
+    }
+}
+
+// A range and the bytes of its renormalisation, divided with the shift taken
+// last: every total, every shift a decoder takes (and those between), the
+// largest range of each shift and ranges around multiples of the total.
+TEST(TotalDivisor, ShiftedQuotientForEveryTotalAndShift) {
+    std::mt19937_64 rng(29);
+    for (uint32_t d = 1; d <= TOTAL_DIVISOR_MAX; ++d) {
+        const total_divisor by_total(d);
+        for (uint32_t s = 0; s <= 24; ++s) {
+            const uint64_t limit = (uint64_t{1} << 32) >> s;  // n << s stays below 2^32
+            const auto check = [&](uint64_t n) {
+                if (n >= limit) return;
+                ASSERT_EQ(by_total.quotient_of_shifted(static_cast<uint32_t>(n), 24 - s), (n << s) / d)
+                    << "n " << n << " s " << s << " d " << d;
+            };
+            check(limit - 1);
+            check(1);
+            for (uint64_t k : {uint64_t{1}, uint64_t{255}, (limit - 1) / d}) {
+                // (n << s) / d steps where n << s passes a multiple of d.
+                const uint64_t n = ((k * d) >> s) + 1;
+                for (uint64_t e : {n - 1, n, n + 1}) check(e);
+            }
+            for (int i = 0; i < 4; ++i) check(rng() % limit);
         }
     }
 }
