@@ -165,6 +165,7 @@ constexpr bool takes_cold_encode_paths() {
 // registers for the loop of seen bytes no longer answer to the rare paths'
 // (the sort's insertion walk above all). The others keep the one loop:
 // vorkade's encode of random bytes measured 4 % slower in the two loops.
+// The bench's model alone (bench/model_only_coder.h) takes it.
 template <class C>
 constexpr bool takes_seen_byte_loop() {
     if constexpr (requires { C::seen_byte_loop; }) {

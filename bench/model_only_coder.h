@@ -21,6 +21,10 @@
 
 struct model_only : no_op_coder {
     static constexpr const char* name = "model";
+    // The seen bytes in a loop of their own (MODEL/coder_interface.h): in
+    // the one loop its encode of the built-in skewed bytes measured 4 %
+    // slower, and below a70f319's.
+    static constexpr bool seen_byte_loop = true;
 
     uint32_t* trace = nullptr;  // room for two starts per input byte
     uint32_t* cursor = nullptr;
