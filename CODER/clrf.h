@@ -23,6 +23,7 @@ struct basic_clrf {
     static constexpr uint32_t max_overread = 0;
     static constexpr coder_family family = coder_family::pending_word;
     static constexpr bool seen_byte_loop = true;  // MODEL/coder_interface.h
+    static constexpr bool front_lanes_when_found = true;  // MODEL/coder_interface.h
     static constexpr std::array<uint32_t, 2> renorm_bounds{clrf_stage::RENORM_BELOW, clrf_stage::TWO_BYTES_BELOW};
 
     clrf_stage::encoder enc;

@@ -175,6 +175,23 @@ constexpr bool takes_seen_byte_loop() {
     }
 }
 
+// A decoder that measured faster with the sums' +8 lanes made only where the
+// search by products found its entry among the running sums (the packs of
+// the compare's lanes left out where it falls through, as it mostly does on
+// flat data) declares
+//   static constexpr bool front_lanes_when_found = true;
+// the sums and every result are the same either way. The others keep the
+// packs beside the compare: trevanok's decode of random bytes measured 0.96
+// to 0.97 times as fast with them left out there.
+template <class C>
+constexpr bool takes_front_lanes_when_found() {
+    if constexpr (requires { C::front_lanes_when_found; }) {
+        return C::front_lanes_when_found;
+    } else {
+        return false;
+    }
+}
+
 // The three module names a program prints in its "Includes:" line.
 struct coder_banner {
     const char* io;

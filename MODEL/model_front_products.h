@@ -52,9 +52,17 @@ inline model_bounds model_find_divided_from(const order0_model& m, uint32_t j, u
     return {hit.j, (hit.hi - m.freq[hit.j]) * s.r, hit.hi * s.r};
 }
 
-// Bit k set where upto[k] * r > code, for the 32 sums; `passed` gets the
-// same as lanes.
-inline uint32_t front_passed_scaled(model_lanes8, const model_front_sums& f, coder_scaled s, model_front_passed& passed) {
+// The compare of the 32 sums' products with code: bit k set where
+// upto[k] * r > code. `passed` gets the same as lanes, here from the compare
+// itself (LanesWhenFound: takes_front_lanes_when_found, which the 256-bit
+// form below takes).
+struct front_compare_narrow {
+    uint32_t bits;
+};
+
+template <bool LanesWhenFound>
+inline front_compare_narrow front_passed_scaled(model_lanes8, const model_front_sums& f, coder_scaled s,
+                                                model_front_passed& passed) {
     const __m128i sign = _mm_set1_epi16(INT16_MIN);
     const __m128i r_low = _mm_set1_epi16(static_cast<int16_t>(s.r & 0xFFFF));
     const __m128i r_high = _mm_set1_epi16(static_cast<int16_t>(s.r >> 16));
@@ -72,8 +80,9 @@ inline uint32_t front_passed_scaled(model_lanes8, const model_front_sums& f, cod
     for (uint32_t k = 0; k < MODEL_FRONT / MODEL_LANES; ++k) passed.block[k] = passes(k);
     const __m128i front = _mm_packs_epi16(passed.block[0], passed.block[1]);
     const __m128i back = _mm_packs_epi16(passed.block[2], passed.block[3]);
-    return static_cast<uint32_t>(_mm_movemask_epi8(front)) | static_cast<uint32_t>(_mm_movemask_epi8(back)) << 16;
+    return {static_cast<uint32_t>(_mm_movemask_epi8(front)) | static_cast<uint32_t>(_mm_movemask_epi8(back)) << 16};
 }
+inline void front_passed_lanes(const front_compare_narrow&, model_front_passed&) {}
 #endif
 
 #if defined(TALVORN_MODEL_AVX2)
@@ -100,18 +109,32 @@ TALVORN_AVX2 inline __m128i wide_passed_block(__m256i passed) {
 // The mask goes to a general register as four bytes, one move from each
 // vector, joined there in two steps: on the chain from r to the entry found
 // this is shorter than two rounds of packs and one move. The 16-bit lanes
-// for the +8 are packed beside it, off that chain.
-TALVORN_AVX2 inline uint32_t front_passed_scaled(model_lanes16, const model_front_sums& f, coder_scaled s,
-                                                 model_front_passed& passed) {
+// for `passed` are packed beside it, off that chain; with LanesWhenFound
+// (a decoder that declares front_lanes_when_found, MODEL/coder_interface.h)
+// they are packed from the lanes kept here by front_passed_lanes, only where
+// the search found its entry among the sums: where it falls through, as it
+// mostly does on flat data, no sum passed and `passed` stays as it was.
+struct front_compare_wide {
+    uint32_t bits;
+    __m256i lanes[MODEL_FRONT / MODEL_LANES];
+};
+
+template <bool LanesWhenFound>
+TALVORN_AVX2 inline front_compare_wide front_passed_scaled(model_lanes16, const model_front_sums& f, coder_scaled s,
+                                                           model_front_passed& passed) {
     const __m256i r = _mm256_set1_epi32(static_cast<int32_t>(s.r));
     const __m256i code = _mm256_set1_epi32(static_cast<int32_t>(s.code ^ 0x80000000u));
-    __m256i lanes[MODEL_FRONT / MODEL_LANES];
+    front_compare_wide c;
     for (uint32_t k = 0; k < MODEL_FRONT / MODEL_LANES; ++k) {
-        lanes[k] = wide_passed_scaled(f, k, r, code);
-        passed.block[k] = wide_passed_block(lanes[k]);
+        c.lanes[k] = wide_passed_scaled(f, k, r, code);
+        if constexpr (!LanesWhenFound) passed.block[k] = wide_passed_block(c.lanes[k]);
     }
-    return (wide_passed_bits(lanes[0]) | wide_passed_bits(lanes[1]) << 8) |
-           (wide_passed_bits(lanes[2]) << 16 | wide_passed_bits(lanes[3]) << 24);
+    c.bits = (wide_passed_bits(c.lanes[0]) | wide_passed_bits(c.lanes[1]) << 8) |
+             (wide_passed_bits(c.lanes[2]) << 16 | wide_passed_bits(c.lanes[3]) << 24);
+    return c;
+}
+TALVORN_AVX2 inline void front_passed_lanes(const front_compare_wide& c, model_front_passed& passed) {
+    for (uint32_t k = 0; k < MODEL_FRONT / MODEL_LANES; ++k) passed.block[k] = wide_passed_block(c.lanes[k]);
 }
 #endif
 
@@ -148,11 +171,13 @@ template <class W, scaled_decoder Coder>
 inline uint32_t model_front_decode_scaled(const model_front_sums& f, const order0_model& m, coder_scaled s,
                                           model_front_passed& lanes, Coder& coder) {
     if (f.spread) {
-        const uint32_t passed = front_passed_scaled(W{}, f, s, lanes);
-        if (passed != 0) [[likely]] {
-            const uint32_t j = static_cast<uint32_t>(std::countr_zero(passed));
+        constexpr bool when_found = takes_front_lanes_when_found<Coder>();
+        const auto passed = front_passed_scaled<when_found>(W{}, f, s, lanes);
+        if (passed.bits != 0) [[likely]] {
+            const uint32_t j = static_cast<uint32_t>(std::countr_zero(passed.bits));
             const uint32_t hi = f.upto[j];
             model_bounds_spread(coder, {j, (hi - m.freq[j]) * s.r, hi * s.r});
+            if constexpr (when_found) front_passed_lanes(passed, lanes);
             return j;
         }
         const model_bounds b = model_find_divided_from(m, MODEL_FRONT - 1, f.upto[MODEL_FRONT - 1], s);
