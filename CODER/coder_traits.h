@@ -96,11 +96,7 @@ constexpr bool hard_cases_write_ff_runs() {
 
 template <class C>
 constexpr bool checks_counts() {
-    if constexpr (requires { C::checks_counts; }) {
-        return C::checks_counts;
-    } else {
-        return false;
-    }
+    return requires { requires C::checks_counts; };  // false where not declared
 }
 
 template <class C>

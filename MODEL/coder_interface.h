@@ -131,13 +131,11 @@ concept ending_decoder = order0_coder<C> && requires(const C& c) { c.coder_end_d
 // takes the plain loop for every coder: the loop was measured with the
 // 64-bit build's sixteen registers only, and a second 256-bit decode loop
 // would take the 32-bit Windows programs past the size they keep.
+// Each reader below is false for a coder that does not declare its
+// constant: the nested requirement then fails.
 template <class C>
 constexpr bool takes_bmi_decode_loop() {
-    if constexpr (requires { C::bmi_decode_loop; }) {
-        return sizeof(void*) == 8 && C::bmi_decode_loop;
-    } else {
-        return false;
-    }
+    return sizeof(void*) == 8 && requires { requires C::bmi_decode_loop; };
 }
 
 // An encoder that measured faster with the model's rare encode paths (the
@@ -149,11 +147,7 @@ constexpr bool takes_bmi_decode_loop() {
 // runs, clrf_m on skewed data) the mark measured slower.
 template <class C>
 constexpr bool takes_cold_encode_paths() {
-    if constexpr (requires { C::cold_encode_paths; }) {
-        return C::cold_encode_paths;
-    } else {
-        return false;
-    }
+    return requires { requires C::cold_encode_paths; };
 }
 
 // An encoder that measured faster with the seen bytes coded in a loop of
@@ -168,11 +162,7 @@ constexpr bool takes_cold_encode_paths() {
 // The bench's model alone (bench/model_only_coder.h) takes it.
 template <class C>
 constexpr bool takes_seen_byte_loop() {
-    if constexpr (requires { C::seen_byte_loop; }) {
-        return C::seen_byte_loop;
-    } else {
-        return false;
-    }
+    return requires { requires C::seen_byte_loop; };
 }
 
 // A decoder that measured faster with the sums' +8 lanes made only where the
@@ -185,11 +175,7 @@ constexpr bool takes_seen_byte_loop() {
 // to 0.97 times as fast with them left out there.
 template <class C>
 constexpr bool takes_front_lanes_when_found() {
-    if constexpr (requires { C::front_lanes_when_found; }) {
-        return C::front_lanes_when_found;
-    } else {
-        return false;
-    }
+    return requires { requires C::front_lanes_when_found; };
 }
 
 // The three module names a program prints in its "Includes:" line.
